@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace gfx {
+
+struct Glyph {
+  int left = 0;     // bitmap's left edge relative to the pen position
+  int top = 0;      // bitmap's top edge above the baseline
+  int width = 0;    // bitmap size in pixels
+  int height = 0;
+  int advance = 0;  // pen advance in whole pixels
+  std::vector<std::uint8_t> coverage;  // width * height grayscale coverage, 0..255
+};
+
+// A face at one pixel size, found through fontconfig and rasterised with FreeType. Glyphs are
+// rendered once, on first use.
+class Font {
+ public:
+  // The best match for `pattern` (a fontconfig name such as "sans-serif") at `pixelSize` pixels.
+  // Throws std::runtime_error when no font can be loaded.
+  static std::shared_ptr<Font> Load(const std::string& pattern, double pixelSize);
+  // The system message font: sans-serif at 9 pt and 96 dpi, i.e. 12 px. Loaded once per process.
+  static std::shared_ptr<Font> Default();
+
+  ~Font();
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+
+  int Ascent() const { return ascent_; }
+  int Descent() const { return descent_; }
+  // Text height as the platform measures it: ascent + descent.
+  int Height() const { return ascent_ + descent_; }
+  const std::string& File() const { return file_; }
+
+  const Glyph& GetGlyph(char32_t codePoint);
+  // Advance width of UTF-8 text in pixels.
+  int TextWidth(std::string_view utf8);
+
+ private:
+  struct Impl;
+  explicit Font(std::unique_ptr<Impl> impl);
+
+  std::unique_ptr<Impl> impl_;
+  int ascent_ = 0;
+  int descent_ = 0;
+  std::string file_;
+  std::unordered_map<char32_t, Glyph> cache_;
+};
+
+// Decodes one code point from UTF-8 at `pos` and advances it; malformed bytes decode as U+FFFD.
+char32_t NextCodePoint(std::string_view utf8, std::size_t& pos);
+
+}  // namespace gfx

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "gfx/font.h"
+#include "gfx/pixel_buffer.h"
+#include "gfx/rect.h"
+
+namespace gfx {
+
+// Draws into a PixelBuffer through a translation and a clip rectangle. Every operation is clipped
+// to the clip rectangle and the buffer.
+class Painter {
+ public:
+  explicit Painter(PixelBuffer& target);
+
+  PixelBuffer& Target() { return target_; }
+
+  // Coordinates passed to drawing calls are offset by the current translation.
+  void Translate(int dx, int dy);
+  int OriginX() const { return originX_; }
+  int OriginY() const { return originY_; }
+
+  // The clip is kept in buffer coordinates; PushClip intersects with the current one.
+  void PushClip(const Rect& r);  // r in translated coordinates
+  void PopClip();
+  Rect Clip() const { return clip_; }  // in buffer coordinates
+
+  // Fills [Left, Right) x [Top, Bottom): the Right column and Bottom row stay untouched.
+  void FillRect(const Rect& r, Pixel color);
+  void SetPixel(int x, int y, Pixel color);
+  void HLine(int x1, int x2, int y, Pixel color);  // x1..x2 inclusive
+  void VLine(int x, int y1, int y2, Pixel color);  // y1..y2 inclusive
+
+  // Draws UTF-8 text with its pen starting at x and its baseline at `baseline`, blending each
+  // glyph's grayscale coverage onto what is already there. Returns the pen position after the text.
+  int DrawText(int x, int baseline, std::string_view utf8, Font& font, Pixel color);
+
+ private:
+  PixelBuffer& target_;
+  int originX_ = 0;
+  int originY_ = 0;
+  Rect clip_;
+  std::vector<Rect> clipStack_;
+};
+
+// Keeps a clip in force for a scope.
+class ScopedClip {
+ public:
+  ScopedClip(Painter& p, const Rect& r) : painter_(p) { painter_.PushClip(r); }
+  ~ScopedClip() { painter_.PopClip(); }
+  ScopedClip(const ScopedClip&) = delete;
+  ScopedClip& operator=(const ScopedClip&) = delete;
+
+ private:
+  Painter& painter_;
+};
+
+}  // namespace gfx

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gfx/font.h"
+#include "gfx/pixel_buffer.h"
+#include "platform/backend.h"
+#include "ui/component.h"
+#include "ui/control.h"
+
+namespace ui {
+
+class TPublished;
+
+// A top-level window: its controls, its pixel buffer and the rectangles waiting to be painted.
+class TForm : public TComponent {
+ public:
+  explicit TForm(TComponent* AOwner);
+  ~TForm() override;
+
+  // Stored properties. Width/Height are the outer size as stored; the window's client area is
+  // ClientWidth x ClientHeight at (Left, Top).
+  int Left = 0;
+  int Top = 0;
+  int Width = 0;
+  int Height = 0;
+  int ClientWidth = 0;
+  int ClientHeight = 0;
+  std::string Caption;
+  std::string LibraryVersion;
+  TNotifyEvent OnActivate;
+
+  const std::vector<TControl*>& Controls() const { return controls_; }
+  TControl* ActiveControl() const { return activeControl_; }
+  void SetActiveControl(TControl* control);
+
+  // Creates the native window, hidden, and the pixel buffer.
+  void CreateHandle(platform::Backend& backend);
+  platform::WindowId Handle() const { return window_; }
+  platform::Backend* Backend() const { return backend_; }
+  const platform::Metrics& Metrics() const { return metrics_; }
+  // True while the window holds the keyboard focus.
+  bool WindowFocused() const { return windowFocused_; }
+  bool Visible() const { return visible_; }
+
+  // Maps the window. The first time, it focuses the first control in tab order and becomes the
+  // active form: OnActivate runs, before anything is painted.
+  void Show();
+
+  // One native event for this window.
+  void HandleEvent(const platform::Event& e);
+
+  void InvalidateRect(const TRect& r);  // client coordinates
+  void Invalidate() { InvalidateRect({0, 0, ClientWidth, ClientHeight}); }
+  bool PaintPending() const { return !invalid_.empty(); }
+  // Paints the invalid rectangles into the buffer and presents them.
+  void Paint();
+  const gfx::PixelBuffer& Buffer() const { return buffer_; }
+
+  std::shared_ptr<gfx::Font> Font() const { return font_; }
+
+ protected:
+  // Reads the stored layout description of the form class `published` describes, creating the
+  // child components and binding fields and handlers. Derived constructors call it.
+  void InitInheritedComponent(TPublished& published);
+
+ private:
+  friend class TControl;
+  void InsertControl(TControl* control);
+  void RemoveControl(TControl* control);
+  TControl* ControlAt(int x, int y) const;
+  void DispatchMouse(const platform::Event& e);
+  void SetWindowFocused(bool focused);
+
+  std::vector<TControl*> controls_;       // children, in insertion order
+  TControl* activeControl_ = nullptr;     // receives keys
+  TControl* captureControl_ = nullptr;    // gets all mouse input while a button is held
+  int captureButton_ = 0;                 // the button that started the capture
+  platform::Backend* backend_ = nullptr;
+  platform::WindowId window_ = platform::kNoWindow;
+  platform::Metrics metrics_;
+  bool windowFocused_ = false;
+  bool visible_ = false;
+  bool activated_ = false;                // OnActivate has run
+  gfx::PixelBuffer buffer_;
+  std::vector<TRect> invalid_;            // client coordinates, never overlapping the same area twice
+  std::shared_ptr<gfx::Font> font_;
+
+  struct ClickSeries {                    // double-click detection
+    TControl* control = nullptr;
+    int button = 0;
+    int x = 0;
+    int y = 0;
+    std::uint32_t time = 0;
+    bool pending = false;                 // the last press may start a double click
+  } clicks_;
+};
+
+}  // namespace ui
