@@ -6,7 +6,7 @@ math(EXPR size "${hexLength} / 2")
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," body "${bytes}")
 file(WRITE "${OUTPUT}.tmp"
 "// Generated from ${INPUT}; do not edit.\n"
-"#include \"ui/form_resources.h\"\n\n"
+"#include \"ui/resources.h\"\n\n"
 "namespace {\n"
 "constexpr char kData[${size} + 1] = {${body} 0};\n"
 "const bool kRegistered = ui::RegisterFormResource(\"${CLASS}\", std::string_view(kData, ${size}));\n"
