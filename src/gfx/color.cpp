@@ -31,7 +31,9 @@ constexpr std::array<Pixel, 25> kSystemPalette = [] {
 
 }  // namespace
 
-Pixel SystemColor(std::uint8_t index) { return index < kSystemPalette.size() ? kSystemPalette[index] : 0; }
+Pixel SystemColor(std::uint8_t index) {
+  return index < kSystemPalette.size() ? kSystemPalette[index] : 0;
+}
 
 Pixel ColorToPixel(TColor color) {
   if (color & kSystemColorFlag) return SystemColor(static_cast<std::uint8_t>(color & 0xFFu));

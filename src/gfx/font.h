@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,11 +11,11 @@
 namespace gfx {
 
 struct Glyph {
-  int left = 0;     // bitmap's left edge relative to the pen position
-  int top = 0;      // bitmap's top edge above the baseline
-  int width = 0;    // bitmap size in pixels
+  int left = 0;   // bitmap's left edge relative to the pen position
+  int top = 0;    // bitmap's top edge above the baseline
+  int width = 0;  // bitmap size in pixels
   int height = 0;
-  int advance = 0;  // pen advance in whole pixels
+  int advance = 0;                     // pen advance in whole pixels
   std::vector<std::uint8_t> coverage;  // width * height grayscale coverage, 0..255
 };
 
@@ -51,6 +52,7 @@ class Font {
   int descent_ = 0;
   std::string file_;
   std::unordered_map<char32_t, Glyph> cache_;
+  std::array<const Glyph*, 128> ascii_{};  // points into cache_, whose nodes never move
 };
 
 // Decodes one code point from UTF-8 at `pos` and advances it; malformed bytes decode as U+FFFD.

@@ -4,7 +4,9 @@
 
 namespace gfx {
 
-PixelBuffer::PixelBuffer(int width, int height, Pixel fill) { Resize(width, height, fill); }
+PixelBuffer::PixelBuffer(int width, int height, Pixel fill) {
+  Resize(width, height, fill);
+}
 
 void PixelBuffer::Resize(int width, int height, Pixel fill) {
   assert(width >= 0 && height >= 0);

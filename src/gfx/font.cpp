@@ -1,0 +1,233 @@
+#include "gfx/font.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace gfx {
+
+namespace {
+
+// One FreeType library for the process. It is never freed, so faces held until exit stay valid.
+FT_Library Library() {
+  static FT_Library library = [] {
+    FT_Library lib = nullptr;
+    if (FT_Init_FreeType(&lib) != 0) throw std::runtime_error("cannot initialise FreeType");
+    return lib;
+  }();
+  return library;
+}
+
+void InitFontconfig() {
+  static const bool ready = FcInit() == FcTrue;
+  if (!ready) throw std::runtime_error("cannot initialise fontconfig");
+}
+
+bool GetBool(FcPattern* p, const char* object, bool fallback) {
+  FcBool value;
+  return FcPatternGetBool(p, object, 0, &value) == FcResultMatch ? value == FcTrue : fallback;
+}
+
+int GetInt(FcPattern* p, const char* object, int fallback) {
+  int value;
+  return FcPatternGetInteger(p, object, 0, &value) == FcResultMatch ? value : fallback;
+}
+
+struct PatternDeleter {
+  void operator()(FcPattern* p) const { FcPatternDestroy(p); }
+};
+using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
+
+}  // namespace
+
+struct Font::Impl {
+  FT_Face face = nullptr;
+  FT_Int32 loadFlags = FT_LOAD_DEFAULT;
+  FT_Render_Mode renderMode = FT_RENDER_MODE_NORMAL;
+
+  Impl() = default;
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+  ~Impl() {
+    if (face) FT_Done_Face(face);
+  }
+};
+
+Font::Font(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Font::~Font() = default;
+
+std::shared_ptr<Font> Font::Load(const std::string& pattern, double pixelSize) {
+  InitFontconfig();
+  PatternPtr request(FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str())));
+  if (!request) throw std::runtime_error("invalid font name '" + pattern + "'");
+  FcPatternDel(request.get(), FC_PIXEL_SIZE);
+  FcPatternAddDouble(request.get(), FC_PIXEL_SIZE, pixelSize);
+  // Our screen is 96 dpi for text, so rules written in points see the size a desktop would give.
+  FcPatternDel(request.get(), FC_DPI);
+  FcPatternAddDouble(request.get(), FC_DPI, 96.0);
+  FcConfigSubstitute(nullptr, request.get(), FcMatchPattern);
+  FcDefaultSubstitute(request.get());
+
+  FcResult result = FcResultNoMatch;
+  PatternPtr match(FcFontMatch(nullptr, request.get(), &result));
+  FcChar8* file = nullptr;
+  if (!match || FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch) {
+    throw std::runtime_error("no font matches '" + pattern + "'");
+  }
+  const int index = GetInt(match.get(), FC_INDEX, 0);
+  double size = pixelSize;
+  FcPatternGetDouble(match.get(), FC_PIXEL_SIZE, 0, &size);
+
+  const bool antialias = GetBool(match.get(), FC_ANTIALIAS, true);
+  const bool hinting = GetBool(match.get(), FC_HINTING, true);
+  const int hintStyle = GetInt(match.get(), FC_HINT_STYLE, FC_HINT_FULL);
+  const bool autohint = GetBool(match.get(), FC_AUTOHINT, false);
+  const bool embeddedBitmap = GetBool(match.get(), FC_EMBEDDED_BITMAP, false);
+
+  auto impl = std::make_unique<Impl>();
+  const std::string path(reinterpret_cast<const char*>(file));
+  if (FT_New_Face(Library(), path.c_str(), index, &impl->face) != 0) {
+    impl->face = nullptr;
+    throw std::runtime_error("cannot open font file '" + path + "'");
+  }
+  FT_Face face = impl->face;
+  if (FT_IS_SCALABLE(face)) {
+    // A character size in points at 72 dpi is the size in pixels, without rounding it to whole pixels.
+    if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(size * 64.0)), 72, 72) != 0) {
+      throw std::runtime_error("cannot size font '" + path + "'");
+    }
+  } else if (face->num_fixed_sizes > 0) {
+    int best = 0;
+    for (int i = 1; i < face->num_fixed_sizes; ++i) {
+      if (std::abs(face->available_sizes[i].height - size) <
+          std::abs(face->available_sizes[best].height - size)) {
+        best = i;
+      }
+    }
+    FT_Select_Size(face, best);
+  }
+
+  FT_Int32 flags = FT_LOAD_DEFAULT;
+  if (!antialias) {
+    flags |= FT_LOAD_TARGET_MONO;
+    impl->renderMode = FT_RENDER_MODE_MONO;
+  } else if (hintStyle == FC_HINT_SLIGHT) {
+    flags |= FT_LOAD_TARGET_LIGHT;
+    impl->renderMode = FT_RENDER_MODE_LIGHT;
+  } else {
+    flags |= FT_LOAD_TARGET_NORMAL;
+    impl->renderMode = FT_RENDER_MODE_NORMAL;
+  }
+  if (!hinting || hintStyle == FC_HINT_NONE) flags |= FT_LOAD_NO_HINTING;
+  if (autohint) flags |= FT_LOAD_FORCE_AUTOHINT;
+  if (antialias && !embeddedBitmap && FT_IS_SCALABLE(face)) flags |= FT_LOAD_NO_BITMAP;
+  impl->loadFlags = flags;
+
+  std::shared_ptr<Font> font(new Font(std::move(impl)));
+  font->ascent_ = static_cast<int>(face->size->metrics.ascender >> 6);
+  font->descent_ = static_cast<int>(-(face->size->metrics.descender >> 6));
+  font->file_ = path;
+  return font;
+}
+
+std::shared_ptr<Font> Font::Default() {
+  static const std::shared_ptr<Font> font = Load("sans-serif", 12.0);
+  return font;
+}
+
+const Glyph& Font::GetGlyph(char32_t codePoint) {
+  if (codePoint < ascii_.size() && ascii_[codePoint]) return *ascii_[codePoint];
+  auto it = cache_.find(codePoint);
+  if (it == cache_.end()) {
+    Glyph glyph;
+    FT_Face face = impl_->face;
+    if (FT_Load_Char(face, codePoint, impl_->loadFlags) == 0 &&
+        (face->glyph->format == FT_GLYPH_FORMAT_BITMAP ||
+         FT_Render_Glyph(face->glyph, impl_->renderMode) == 0)) {
+      const FT_GlyphSlot slot = face->glyph;
+      const FT_Bitmap& bitmap = slot->bitmap;
+      glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+      glyph.left = slot->bitmap_left;
+      glyph.top = slot->bitmap_top;
+      const bool gray = bitmap.pixel_mode == FT_PIXEL_MODE_GRAY;
+      if (gray || bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
+        glyph.width = static_cast<int>(bitmap.width);
+        glyph.height = static_cast<int>(bitmap.rows);
+        glyph.coverage.resize(static_cast<std::size_t>(glyph.width) * glyph.height);
+        const int maxGray = gray && bitmap.num_grays > 1 ? bitmap.num_grays - 1 : 255;
+        const int pitch = std::abs(bitmap.pitch);
+        for (int y = 0; y < glyph.height; ++y) {
+          // A negative pitch stores the bottom row first.
+          const unsigned char* src = bitmap.buffer + (bitmap.pitch >= 0 ? y : glyph.height - 1 - y) * pitch;
+          std::uint8_t* dst = glyph.coverage.data() + static_cast<std::size_t>(y) * glyph.width;
+          for (int x = 0; x < glyph.width; ++x) {
+            if (gray) {
+              dst[x] = static_cast<std::uint8_t>(maxGray == 255 ? src[x] : src[x] * 255 / maxGray);
+            } else {
+              dst[x] = (src[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+            }
+          }
+        }
+      }
+    }
+    it = cache_.emplace(codePoint, std::move(glyph)).first;
+  }
+  if (codePoint < ascii_.size()) ascii_[codePoint] = &it->second;
+  return it->second;
+}
+
+int Font::TextWidth(std::string_view utf8) {
+  int width = 0;
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const char32_t cp = NextCodePoint(utf8, pos);
+    if (cp >= 0x20) width += GetGlyph(cp).advance;
+  }
+  return width;
+}
+
+char32_t NextCodePoint(std::string_view utf8, std::size_t& pos) {
+  constexpr char32_t kReplacement = 0xFFFD;
+  if (pos >= utf8.size()) return 0;
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
+  const unsigned char lead = byte(pos++);
+  if (lead < 0x80) return lead;
+
+  int length;
+  char32_t cp;
+  unsigned char low = 0x80;   // the range the second byte must fall in, which rules out overlong forms,
+  unsigned char high = 0xBF;  // surrogates and values past U+10FFFF
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    cp = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    cp = lead & 0x0Fu;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    cp = lead & 0x07u;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return kReplacement;
+  }
+  for (int i = 1; i < length; ++i) {
+    // A broken sequence becomes one U+FFFD for the bytes read so far; the offending byte starts anew.
+    if (pos >= utf8.size()) return kReplacement;
+    const unsigned char next = byte(pos);
+    if (next < low || next > high) return kReplacement;
+    cp = (cp << 6) | (next & 0x3Fu);
+    ++pos;
+    low = 0x80;
+    high = 0xBF;
+  }
+  return cp;
+}
+
+}  // namespace gfx

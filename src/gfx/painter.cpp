@@ -1,0 +1,92 @@
+#include "gfx/painter.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace gfx {
+
+namespace {
+
+inline std::uint32_t BlendChannel(std::uint32_t src, std::uint32_t dst, std::uint32_t a) {
+  return (src * a + dst * (255 - a) + 127) / 255;
+}
+
+}  // namespace
+
+Painter::Painter(PixelBuffer& target) : target_(target), clip_(target.Bounds()) {}
+
+void Painter::Translate(int dx, int dy) {
+  originX_ += dx;
+  originY_ += dy;
+}
+
+void Painter::PushClip(const Rect& r) {
+  clipStack_.push_back(clip_);
+  clip_ = clip_.Intersect(r.Offset(originX_, originY_)).Intersect(target_.Bounds());
+}
+
+void Painter::PopClip() {
+  assert(!clipStack_.empty());
+  if (clipStack_.empty()) return;
+  clip_ = clipStack_.back();
+  clipStack_.pop_back();
+}
+
+void Painter::FillRect(const Rect& r, Pixel color) {
+  const Rect area = r.Offset(originX_, originY_).Intersect(clip_).Intersect(target_.Bounds());
+  if (area.IsEmpty()) return;
+  const auto width = static_cast<std::size_t>(area.Width());
+  for (int y = area.Top; y < area.Bottom; ++y) std::fill_n(target_.Row(y) + area.Left, width, color);
+}
+
+void Painter::SetPixel(int x, int y, Pixel color) {
+  x += originX_;
+  y += originY_;
+  if (clip_.Contains(x, y) && target_.Bounds().Contains(x, y)) target_.At(x, y) = color;
+}
+
+void Painter::HLine(int x1, int x2, int y, Pixel color) {
+  if (x1 > x2) std::swap(x1, x2);
+  FillRect({x1, y, x2 + 1, y + 1}, color);
+}
+
+void Painter::VLine(int x, int y1, int y2, Pixel color) {
+  if (y1 > y2) std::swap(y1, y2);
+  FillRect({x, y1, x + 1, y2 + 1}, color);
+}
+
+int Painter::DrawText(int x, int baseline, std::string_view utf8, Font& font, Pixel color) {
+  const Rect clip = clip_.Intersect(target_.Bounds());
+  const std::uint32_t sr = Red(color), sg = Green(color), sb = Blue(color);
+  int pen = x;
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    const char32_t cp = NextCodePoint(utf8, pos);
+    if (cp < 0x20) continue;
+    const Glyph& glyph = font.GetGlyph(cp);
+    const int gx = originX_ + pen + glyph.left;
+    const int gy = originY_ + baseline - glyph.top;
+    pen += glyph.advance;
+    const Rect area = Rect{gx, gy, gx + glyph.width, gy + glyph.height}.Intersect(clip);
+    if (area.IsEmpty()) continue;
+    const auto span = static_cast<std::size_t>(area.Width());
+    for (int y = area.Top; y < area.Bottom; ++y) {
+      const std::uint8_t* cov =
+          glyph.coverage.data() + static_cast<std::size_t>(y - gy) * glyph.width + (area.Left - gx);
+      Pixel* dst = target_.Row(y) + area.Left;
+      for (std::size_t i = 0; i < span; ++i) {
+        const std::uint32_t a = cov[i];
+        if (a == 0) continue;
+        if (a == 255) {
+          dst[i] = color;
+          continue;
+        }
+        const Pixel d = dst[i];
+        dst[i] = (BlendChannel(sr, Red(d), a) << 16) | (BlendChannel(sg, Green(d), a) << 8) |
+                 BlendChannel(sb, Blue(d), a);
+      }
+    }
+  }
+  return pen;
+}
+
+}  // namespace gfx
