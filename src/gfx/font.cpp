@@ -23,7 +23,12 @@ FT_Library Library() {
 }
 
 void InitFontconfig() {
-  static const bool ready = FcInit() == FcTrue;
+  static const bool ready = [] {
+    if (FcInit() != FcTrue) return false;
+    // Fontconfig holds its configuration until FcFini; releasing it at exit keeps leak checks clean.
+    std::atexit([] { FcFini(); });
+    return true;
+  }();
   if (!ready) throw std::runtime_error("cannot initialise fontconfig");
 }
 
