@@ -86,7 +86,7 @@ struct Event {
   std::uint32_t key = 0;
   std::uint32_t shift = 0;  // mods:: bits
   bool repeat = false;
-  gfx::Rect area;           // Expose
+  gfx::Rect area{};         // Expose
   int width = 0;            // Resize
   int height = 0;
 };

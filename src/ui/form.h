@@ -14,6 +14,9 @@ namespace ui {
 
 class TPublished;
 
+// When set, a form class must come with its own stored layout description.
+extern bool RequireDerivedFormResource;
+
 // A top-level window: its controls, its pixel buffer and the rectangles waiting to be painted.
 class TForm : public TComponent {
  public:
@@ -62,6 +65,11 @@ class TForm : public TComponent {
   std::shared_ptr<gfx::Font> Font() const { return font_; }
 
  protected:
+  // Lets a derived form adjust its window before it is created.
+  virtual void CreateParams(platform::WindowParams& /*params*/) {}
+  // Keys the form handles before its active control sees them; true when handled.
+  virtual bool KeyPreview(const TKeyEvent& /*key*/) { return false; }
+
   // Reads the stored layout description of the form class `published` describes, creating the
   // child components and binding fields and handlers. Derived constructors call it.
   void InitInheritedComponent(TPublished& published);

@@ -1,0 +1,161 @@
+#include "ui/application.h"
+
+#include <new>
+
+#include "ui/error_box.h"
+#include "ui/exception.h"
+#include "ui/resources.h"
+
+namespace ui {
+namespace {
+
+// Under a storm of input, paint at least this often so the window never looks frozen.
+constexpr int kMaxMessagesBetweenPaints = 64;
+
+std::string MessageOf(const std::exception& error) {
+  if (dynamic_cast<const std::bad_alloc*>(&error)) return "Out of memory";
+  return error.what();
+}
+
+}  // namespace
+
+TApplication* Application = nullptr;
+
+TApplication::TApplication(std::unique_ptr<platform::Backend> backend, std::string title)
+    : TComponent(nullptr), backend_(std::move(backend)), title_(std::move(title)) {}
+
+TApplication::~TApplication() {
+  // The forms' windows go while the back end that made them still exists.
+  while (!Components().empty()) delete Components().back();
+  if (Application == this) Application = nullptr;
+}
+
+void TApplication::Initialize() {
+  if (IconLoader loader = FindIconResource("MAINICON")) backend_->SetIcon(loader());
+}
+
+void TApplication::AddForm(TForm* form) {
+  if (!mainForm_) mainForm_ = form;
+  form->CreateHandle(*backend_);
+}
+
+void TApplication::Run() {
+  if (!mainForm_) return;
+  try {
+    mainForm_->Show();
+  } catch (const std::exception& error) {
+    ShowException(error);
+  }
+  while (!terminated_ && HandleMessage(true)) {
+  }
+}
+
+void TApplication::ProcessMessages() {
+  while (!terminated_ && HandleMessage(false)) {
+  }
+}
+
+bool TApplication::HandleMessage(bool wait) {
+  platform::Event e;
+  if (sincePaint_ >= kMaxMessagesBetweenPaints || !backend_->NextEvent(e, false)) {
+    sincePaint_ = 0;
+    PaintForms();
+    if (terminated_ || !backend_->NextEvent(e, wait)) return false;
+  }
+  ++sincePaint_;
+  try {
+    Dispatch(e);
+  } catch (const std::exception& error) {
+    ShowException(error);
+  } catch (...) {
+    ShowException(Exception("Unknown error"));
+  }
+  return true;
+}
+
+TForm* TApplication::FormOf(platform::WindowId window) const {
+  for (TComponent* c : Components())
+    if (auto* form = dynamic_cast<TForm*>(c); form && form->Handle() == window) return form;
+  return nullptr;
+}
+
+void TApplication::Dispatch(const platform::Event& e) {
+  using platform::EventType;
+  TForm* form = FormOf(e.window);
+  if (!form) return;
+  if (e.type == EventType::Close) {
+    if (form == errorBox_)
+      static_cast<TErrorBox*>(form)->SetResult(TErrorBox::Answer::Ok);
+    else if (form == mainForm_ && !errorBox_)
+      Terminate();
+    return;
+  }
+  // While the error box is open, the other windows only repaint.
+  const bool input = e.type == EventType::MouseDown || e.type == EventType::MouseUp ||
+                     e.type == EventType::MouseMove || e.type == EventType::Wheel || e.type == EventType::KeyDown;
+  if (errorBox_ && form != errorBox_ && input) return;
+  form->HandleEvent(e);
+}
+
+void TApplication::PaintForms() {
+  for (std::size_t i = 0; i < Components().size(); ++i) {
+    auto* form = dynamic_cast<TForm*>(Components()[i]);
+    if (!form || !form->PaintPending()) continue;
+    try {
+      form->Paint();
+    } catch (const std::exception& error) {
+      ShowException(error);
+    } catch (...) {
+      ShowException(Exception("Unknown error"));
+    }
+    if (terminated_) return;
+  }
+}
+
+std::string TApplication::ErrorBoxText(const std::string& message) {
+  std::string text = message;
+  if (text.empty() || text.back() != '.') text += '.';
+  text += "\r\n\r\n";
+  text += "Press OK to ignore and risk data corruption.\r\nPress Abort to kill the program.";
+  return text;
+}
+
+void TApplication::ShowException(const std::exception& error) {
+  if (dynamic_cast<const EAbort*>(&error)) return;
+  // A second error while the box is up: there is no safe way on.
+  if (errorBox_) {
+    Terminate();
+    return;
+  }
+  if (RunErrorBox(ErrorBoxText(MessageOf(error))) == BoxAnswer::Abort) Terminate();
+}
+
+int TApplication::HandleStartupError(const std::exception& error) {
+  constexpr int kStartupErrorCode = 217;
+  if (dynamic_cast<const EAbort*>(&error)) return kStartupErrorCode;
+  return RunErrorBox(ErrorBoxText(MessageOf(error))) == BoxAnswer::Ok ? kStartupErrorCode : 0;
+}
+
+TApplication::BoxAnswer TApplication::RunErrorBox(const std::string& text) {
+  const bool mainShown = mainForm_ && mainForm_->Visible();
+  auto* box = new TErrorBox(this, title_, text, mainShown ? mainForm_->Handle() : platform::kNoWindow);
+  errorBox_ = box;
+  struct Close {
+    TApplication& app;
+    TErrorBox* box;
+    ~Close() {
+      app.errorBox_ = nullptr;
+      delete box;
+    }
+  } close{*this, box};
+  box->CreateHandle(*backend_);
+  box->Show();
+  while (!terminated_ && !box->Result()) {
+    if (!HandleMessage(true)) break;
+  }
+  const bool aborted = terminated_ || box->Result() == TErrorBox::Answer::Abort;
+  if (mainShown && !terminated_) backend_->FocusWindow(mainForm_->Handle());
+  return aborted ? BoxAnswer::Abort : BoxAnswer::Ok;
+}
+
+}  // namespace ui

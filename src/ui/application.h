@@ -1,0 +1,81 @@
+#pragma once
+
+#include <memory>
+#include <new>
+#include <string>
+
+#include "platform/backend.h"
+#include "ui/component.h"
+#include "ui/form.h"
+
+namespace ui {
+
+// Owns the back end and the forms; runs the message loop one event at a time and turns an error
+// raised inside any event or paint into the error box.
+class TApplication : public TComponent {
+ public:
+  // `title` captions the error box: the executable's file name without extension.
+  TApplication(std::unique_ptr<platform::Backend> backend, std::string title);
+  ~TApplication() override;
+
+  // Loads the MAINICON resource, if there is one, as the icon of every window.
+  void Initialize();
+
+  // Allocates a T, points `reference` at it, then constructs it; the first form becomes the main
+  // form. Its window is created hidden.
+  template <class T>
+  void CreateForm(T*& reference) {
+    void* memory = ::operator new(sizeof(T));
+    reference = static_cast<T*>(memory);
+    try {
+      new (memory) T(this);
+    } catch (...) {
+      ::operator delete(memory);
+      reference = nullptr;
+      throw;
+    }
+    AddForm(reference);
+  }
+
+  // Shows the main form, then handles messages until the application terminates.
+  void Run();
+  // Handles every pending message, then paints; returns at once when none is pending.
+  void ProcessMessages();
+  void Terminate() { terminated_ = true; }
+  bool Terminated() const { return terminated_; }
+
+  // Shows the error box for an error caught at a message; EAbort shows nothing.
+  void ShowException(const std::exception& error);
+  // For an error raised before Run: shows the error box and returns the exit code.
+  int HandleStartupError(const std::exception& error);
+
+  TForm* MainForm() const { return mainForm_; }
+  const std::string& Title() const { return title_; }
+  platform::Backend& Backend() { return *backend_; }
+  bool ErrorBoxOpen() const { return errorBox_ != nullptr; }
+
+  // The box text for an error message.
+  static std::string ErrorBoxText(const std::string& message);
+
+ private:
+  enum class BoxAnswer { Ok, Abort };
+
+  void AddForm(TForm* form);
+  // Takes one message (waiting for it when asked) and handles it; false when none came.
+  bool HandleMessage(bool wait);
+  void Dispatch(const platform::Event& e);
+  void PaintForms();
+  TForm* FormOf(platform::WindowId window) const;
+  BoxAnswer RunErrorBox(const std::string& text);
+
+  std::unique_ptr<platform::Backend> backend_;
+  std::string title_;
+  TForm* mainForm_ = nullptr;
+  TForm* errorBox_ = nullptr;  // the open error box, if any
+  bool terminated_ = false;
+  int sincePaint_ = 0;         // messages handled since the last paint
+};
+
+extern TApplication* Application;
+
+}  // namespace ui

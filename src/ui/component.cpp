@@ -1,0 +1,23 @@
+#include "ui/component.h"
+
+#include <algorithm>
+
+namespace ui {
+
+TComponent::TComponent(TComponent* AOwner) : owner_(AOwner) {
+  if (owner_) owner_->components_.push_back(this);
+}
+
+TComponent::~TComponent() {
+  // Newest first, so a component never outlives the ones created before it by the same owner.
+  while (!components_.empty()) delete components_.back();
+  if (owner_) std::erase(owner_->components_, this);
+}
+
+TComponent* TComponent::FindComponent(std::string_view name) const {
+  auto it = std::find_if(components_.begin(), components_.end(),
+                         [&](const TComponent* c) { return c->Name() == name; });
+  return it == components_.end() ? nullptr : *it;
+}
+
+}  // namespace ui
