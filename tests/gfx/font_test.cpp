@@ -9,7 +9,7 @@
 namespace gfx {
 namespace {
 
-constexpr Pixel kBlue = MakePixel(0, 0, 255);
+constexpr Pixel kHighlightBlue = MakePixel(0, 120, 215);
 constexpr Pixel kWhite = MakePixel(255, 255, 255);
 
 std::uint32_t Blend(std::uint32_t src, std::uint32_t dst, std::uint32_t a) {
@@ -45,12 +45,14 @@ TEST(FontTest, DefaultIsDejaVuSansAtTwelvePixels) {
   EXPECT_EQ(font->Height(), font->Ascent() + font->Descent());
 }
 
-TEST(FontTest, LargerSizeGivesLargerMetrics) {
+TEST(FontTest, SizeArgumentSetsMetrics) {
   const auto big = Font::Load("sans-serif", 24.0);
   const auto small = Font::Default();
   EXPECT_GT(big->Ascent(), small->Ascent());
   EXPECT_GT(big->Descent(), 0);
   EXPECT_GT(big->TextWidth("ABC"), small->TextWidth("ABC"));
+  const auto overridden = Font::Load("sans-serif:pixelsize=30", 12.0);
+  EXPECT_EQ(overridden->Ascent(), small->Ascent());
 }
 
 TEST(FontTest, GlyphsAreRenderedOnce) {
@@ -93,7 +95,7 @@ TEST_F(TextTest, DarkTextStartsAtPenWithinAscentAndDescent) {
 }
 
 TEST_F(TextTest, GlyphIsPlacedByItsBearingsAndBlended) {
-  buffer_.Resize(60, 30, kBlue);
+  buffer_.Resize(60, 30, kHighlightBlue);
   painter_.Translate(4, 3);
   const int pen = 6, baseline = 14;
   painter_.DrawText(pen, baseline, "B", font_, kWhite);
@@ -104,8 +106,9 @@ TEST_F(TextTest, GlyphIsPlacedByItsBearingsAndBlended) {
       const int gx = x - 4 - pen - g.left, gy = y - 3 - baseline + g.top;
       const bool inside = gx >= 0 && gx < g.width && gy >= 0 && gy < g.height;
       const std::uint32_t a = inside ? g.coverage[static_cast<std::size_t>(gy) * g.width + gx] : 0;
-      const Pixel expected = MakePixel(static_cast<std::uint8_t>(Blend(255, 0, a)),
-                                       static_cast<std::uint8_t>(Blend(255, 0, a)), 255);
+      const Pixel expected = MakePixel(static_cast<std::uint8_t>(Blend(255, Red(kHighlightBlue), a)),
+                                       static_cast<std::uint8_t>(Blend(255, Green(kHighlightBlue), a)),
+                                       static_cast<std::uint8_t>(Blend(255, Blue(kHighlightBlue), a)));
       ASSERT_EQ(buffer_.At(x, y), expected) << "at " << x << "," << y;
       between = between || (a > 0 && a < 255);
     }
