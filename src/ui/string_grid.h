@@ -1,7 +1,8 @@
 #pragma once
 
-#include <array>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "ui/canvas.h"
 #include "ui/control.h"
@@ -26,6 +27,8 @@ constexpr TGridOptions goAlwaysShowEditor = 1u << 13;
 constexpr TGridOptions goThumbTracking = 1u << 14;
 constexpr TGridOptions goSmoothScroll = 1u << 15;
 
+struct GridGeometry;
+
 enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 // A range of cells, both corners inclusive.
@@ -39,7 +42,15 @@ struct TGridRect {
 
 // What lies under a point of the grid (in the control's coordinates).
 struct TGridHit {
-  enum class Kind { None, Cell, ScrollUpArrow, ScrollDownArrow, ScrollTrackAbove, ScrollThumb, ScrollTrackBelow };
+  enum class Kind {
+    None,
+    Cell,
+    ScrollUpArrow,
+    ScrollDownArrow,
+    ScrollTrackAbove,
+    ScrollThumb,
+    ScrollTrackBelow
+  };
   Kind kind = Kind::None;
   int col = -1;
   int row = -1;
@@ -110,8 +121,70 @@ class TStringGrid : public TControl {
   void Paint(gfx::Painter& painter) override;
 
  private:
+  // What the left button is doing; every other button is ignored.
+  enum class Mode {
+    Idle,           // no left press of ours is held
+    Selecting,      // held after a press on a data cell: Row follows the pointer, the range grows
+    ThumbDragging,  // held on the scroll bar thumb: only the drawn thumb moves until the release
+    Inert,          // held after a press whose release does nothing (header, double click, bar buttons)
+  };
+
+  // What the paint depends on, compared before and after an input step to invalidate the difference.
+  struct ViewState {
+    int row = 0;
+    int anchor = 0;
+    int col = 0;
+    int topOffset = 0;
+    int leftOffset = 0;
+    int thumbTop = 0;
+  };
+
+  GridGeometry Geometry() const;
+  ViewState Snapshot() const;
+  void InvalidateChanges(const ViewState& before);
+  void InvalidateRows(int firstRow, int lastRow);
+  void InvalidateClientRect(const TRect& clientRect);
+  int ClampRow(int row) const;
+  int ClampCol(int col) const;
+  // Makes `row` current; with extend (and goRangeSelect) the anchor stays, so the range grows.
+  void MoveCurrent(int row, bool extend);
+  // Makes `col` current and shifts the view as little as shows it.
+  void MoveCurrentCol(int col);
+  void ScrollTo(int topOffset);
+  // Row follows the pointer during a drag; outside the data area the view scrolls one row.
+  void TrackPointer(int y);
+  // The row a navigation key leads to, or -1 for keys that do not navigate.
+  int NavigationTarget(std::uint32_t key) const;
+
+  void PaintEdge(gfx::Painter& painter) const;
+  void PaintScrollBar(gfx::Painter& painter, const GridGeometry& g) const;
+  void PaintClient(gfx::Painter& painter, const GridGeometry& g);
+  void PaintCell(gfx::Painter& painter, int aCol, int aRow, const TRect& aRect, TGridDrawState aState,
+                 const std::shared_ptr<gfx::Font>& font);
+  void PaintFocusDots(gfx::Painter& painter, const GridGeometry& g, const TRect& dirty) const;
+
+  static std::uint64_t CellKey(int aCol, int aRow) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(aCol)) << 32) |
+           static_cast<std::uint32_t>(aRow);
+  }
+
   TCanvas canvas_;
-  // The implementation's state follows.
+  std::unordered_map<std::uint64_t, std::string> cells_;  // only cells holding text
+  int colCount_ = 5;
+  int rowCount_ = 5;
+  int fixedCols_ = 1;
+  int fixedRows_ = 1;
+  int defaultColWidth_ = 64;
+  TGridOptions options_ = goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect;
+  TScrollStyle scrollBars_ = TScrollStyle::ssBoth;
+  int row_ = 1;         // current row, always a data row
+  int col_ = 1;         // current column, always a scrolling column
+  int anchor_ = 1;      // the selected range's fixed end; equals row_ when no range is selected
+  int topOffset_ = 0;   // as last set; read through Geometry(), which clamps it
+  int leftOffset_ = 0;  // likewise
+  Mode mode_ = Mode::Idle;
+  int thumbGrab_ = 0;     // ThumbDragging: pointer y minus the thumb's top at the press
+  int thumbDragTop_ = 0;  // ThumbDragging: the drawn thumb's top, in the control's coordinates
 };
 
 }  // namespace ui

@@ -1,0 +1,189 @@
+#include <algorithm>
+#include <cmath>
+
+#include "ui/grid_geometry.h"
+#include "ui/string_grid.h"
+
+namespace ui {
+
+namespace {
+
+constexpr gfx::Pixel kTrackPixel = gfx::MakePixel(240, 240, 240);
+constexpr gfx::Pixel kThumbPixel = gfx::MakePixel(205, 205, 205);
+constexpr gfx::Pixel kArrowPixel = gfx::MakePixel(96, 96, 96);
+
+// Moves the painter's origin for a scope.
+class ScopedTranslate {
+ public:
+  ScopedTranslate(gfx::Painter& p, int dx, int dy) : painter_(p), dx_(dx), dy_(dy) {
+    painter_.Translate(dx, dy);
+  }
+  ~ScopedTranslate() { painter_.Translate(-dx_, -dy_); }
+  ScopedTranslate(const ScopedTranslate&) = delete;
+  ScopedTranslate& operator=(const ScopedTranslate&) = delete;
+
+ private:
+  gfx::Painter& painter_;
+  int dx_;
+  int dy_;
+};
+
+// Keeps the canvas bound to the painter for a scope, so a throwing OnDrawCell leaves it unbound.
+class ScopedCanvasBinding {
+ public:
+  ScopedCanvasBinding(TCanvas& canvas, gfx::Painter& painter) : canvas_(canvas) { canvas_.Bind(&painter); }
+  ~ScopedCanvasBinding() { canvas_.Bind(nullptr); }
+  ScopedCanvasBinding(const ScopedCanvasBinding&) = delete;
+  ScopedCanvasBinding& operator=(const ScopedCanvasBinding&) = delete;
+
+ private:
+  TCanvas& canvas_;
+};
+
+// A 9 x 5 triangle centred in a scroll button, pointing up or down.
+void DrawArrow(gfx::Painter& painter, const TRect& button, bool up) {
+  constexpr int kRows = 5;
+  const int centreX = button.Left + button.Width() / 2;
+  const int top = button.Top + (button.Height() - kRows) / 2;
+  for (int i = 0; i < kRows; ++i) {
+    const int half = up ? i : kRows - 1 - i;
+    painter.HLine(centreX - half, centreX + half, top + i, kArrowPixel);
+  }
+}
+
+// The index of the first step of a dotted line from `origin` that lies at or after `from`.
+int FirstDot(int origin, int from, int step) {
+  return from <= origin ? 0 : (from - origin + step - 1) / step;
+}
+
+}  // namespace
+
+void TStringGrid::Paint(gfx::Painter& painter) {
+  const GridGeometry g = Geometry();
+  PaintEdge(painter);
+  PaintScrollBar(painter, g);
+  PaintClient(painter, g);
+}
+
+void TStringGrid::PaintEdge(gfx::Painter& painter) const {
+  const int right = Width() - 1;
+  const int bottom = Height() - 1;
+  // Top and left first: the bottom and right lines own the corners they share.
+  painter.HLine(0, right, 0, gfx::ColorToPixel(gfx::clBtnShadow));
+  painter.VLine(0, 0, bottom, gfx::ColorToPixel(gfx::clBtnShadow));
+  painter.HLine(1, right - 1, 1, gfx::ColorToPixel(gfx::cl3DDkShadow));
+  painter.VLine(1, 1, bottom - 1, gfx::ColorToPixel(gfx::cl3DDkShadow));
+  painter.HLine(0, right, bottom, gfx::ColorToPixel(gfx::clBtnHighlight));
+  painter.VLine(right, 0, bottom, gfx::ColorToPixel(gfx::clBtnHighlight));
+  painter.HLine(1, right - 1, bottom - 1, gfx::ColorToPixel(gfx::cl3DLight));
+  painter.VLine(right - 1, 1, bottom - 1, gfx::ColorToPixel(gfx::cl3DLight));
+}
+
+void TStringGrid::PaintScrollBar(gfx::Painter& painter, const GridGeometry& g) const {
+  const TRect bar = g.ScrollBarRect();
+  if (bar.IsEmpty()) return;
+  painter.FillRect(bar, kTrackPixel);
+  DrawArrow(painter, g.UpArrowRect(), true);
+  DrawArrow(painter, g.DownArrowRect(), false);
+  const TRect track = g.TrackRect();
+  int thumbTop = mode_ == Mode::ThumbDragging ? thumbDragTop_ : g.ThumbTopFor(g.topOffset);
+  thumbTop = std::clamp(thumbTop, track.Top, std::max(track.Top, track.Bottom - g.ThumbLength()));
+  painter.FillRect(g.ThumbRect(thumbTop), kThumbPixel);
+}
+
+void TStringGrid::PaintClient(gfx::Painter& painter, const GridGeometry& g) {
+  const TRect client = g.ClientRect();
+  gfx::ScopedClip clientClip(painter, client);
+  ScopedTranslate toClient(painter, client.Left, client.Top);
+  const TRect dirty = painter.Clip().Offset(-painter.OriginX(), -painter.OriginY());
+  if (dirty.IsEmpty()) return;
+  ScopedCanvasBinding binding(canvas_, painter);
+  std::shared_ptr<gfx::Font> font = Font();
+  if (!font) font = gfx::Font::Default();
+  const bool focused = Focused();
+  const TGridRect sel = Selection();
+
+  const auto paintRow = [&](int aRow) {
+    for (int aCol = 0; aCol < colCount_; ++aCol) {
+      const TRect aRect = g.CellRect(aCol, aRow);
+      if (aRect.Intersect(dirty).IsEmpty()) continue;
+      TGridDrawState aState = 0;
+      if (aRow < fixedRows_ || aCol < fixedCols_) {
+        aState = gdFixed;
+      } else {
+        if (aRow >= sel.Top && aRow <= sel.Bottom && aCol >= sel.Left && aCol <= sel.Right)
+          aState |= gdSelected;
+        if (focused && aRow == row_ && aCol == col_) aState |= gdFocused;
+      }
+      PaintCell(painter, aCol, aRow, aRect, aState, font);
+    }
+  };
+
+  if (dirty.Bottom > g.FixedHeight()) {
+    const int first = std::max(fixedRows_, g.RowAtClientY(std::max(dirty.Top, g.FixedHeight())));
+    const int last = std::min(rowCount_ - 1, g.RowAtClientY(dirty.Bottom - 1));
+    for (int aRow = first; aRow <= last; ++aRow) {
+      paintRow(aRow);
+      if (focused && aRow == row_) PaintFocusDots(painter, g, dirty);
+    }
+  }
+  for (int aRow = 0; aRow < fixedRows_ && aRow * g.rowHeight < dirty.Bottom; ++aRow) paintRow(aRow);
+
+  const gfx::Pixel window = gfx::ColorToPixel(gfx::clWindow);
+  const int cellsRight = g.CellRect(colCount_ - 1, 0).Right;
+  const int cellsBottom = g.CellRect(0, rowCount_ - 1).Bottom;
+  if (cellsRight < g.ClientWidth())
+    painter.FillRect({cellsRight, 0, g.ClientWidth(), g.ClientHeight()}, window);
+  if (cellsBottom < g.ClientHeight())
+    painter.FillRect({0, cellsBottom, cellsRight, g.ClientHeight()}, window);
+}
+
+void TStringGrid::PaintCell(gfx::Painter& painter, int aCol, int aRow, const TRect& aRect,
+                            TGridDrawState aState, const std::shared_ptr<gfx::Font>& font) {
+  gfx::ScopedClip cellClip(painter, aRect);
+  const bool fixed = (aState & gdFixed) != 0;
+  const bool selected = (aState & gdSelected) != 0;
+  canvas_.Brush.Color = fixed ? gfx::clBtnFace : selected ? gfx::clHighlight : gfx::clWindow;
+  if (canvas_.Font.Handle != font) canvas_.Font.Handle = font;
+  canvas_.Font.Color = selected ? gfx::clHighlightText : gfx::clWindowText;
+  canvas_.FillRect(aRect);
+  const std::string& text = Cells(aCol, aRow);
+  if (!text.empty()) canvas_.TextRect(aRect, aRect.Left + 2, aRect.Top + 2, text);
+
+  if (OnDrawCell) OnDrawCell(this, aCol, aRow, aRect, aState);
+
+  const int right = aRect.Right - 1;
+  const int bottom = aRect.Bottom - 1;
+  if (fixed) {
+    const gfx::Pixel light = gfx::ColorToPixel(gfx::clBtnHighlight);
+    const gfx::Pixel dark = gfx::ColorToPixel(gfx::cl3DDkShadow);
+    if (options_ & goFixedHorzLine) painter.HLine(aRect.Left, right, aRect.Top, light);
+    if (options_ & goFixedVertLine) painter.VLine(aRect.Left, aRect.Top, bottom, light);
+    if (options_ & goFixedHorzLine) painter.HLine(aRect.Left, right, bottom, dark);
+    if (options_ & goFixedVertLine) painter.VLine(right, aRect.Top, bottom, dark);
+  } else {
+    const gfx::Pixel silver = gfx::ColorToPixel(gfx::clSilver);
+    if (options_ & goHorzLine) painter.HLine(aRect.Left, right, bottom, silver);
+    if (options_ & goVertLine) painter.VLine(right, aRect.Top, bottom, silver);
+  }
+}
+
+void TStringGrid::PaintFocusDots(gfx::Painter& painter, const GridGeometry& g, const TRect& dirty) const {
+  const TRect first = g.CellRect(0, row_);
+  const int left = first.Left;
+  const int top = first.Top;
+  const int right = g.CellRect(colCount_ - 1, row_).Right - 2;  // just inside the last vertical line
+  const int bottom = first.Bottom - 2;                          // just above the horizontal line
+  const int step = std::max(2, static_cast<int>(std::lround(2.0 * ScreenDpi() / 96.0)));
+  const gfx::Pixel red = gfx::ColorToPixel(gfx::clRed);
+  for (int x = left + FirstDot(left, dirty.Left, step) * step; x <= right && x < dirty.Right; x += step) {
+    painter.SetPixel(x, top, red);
+    painter.SetPixel(x, bottom, red);
+  }
+  for (int y = top + FirstDot(top, dirty.Top, step) * step; y <= bottom && y < dirty.Bottom; y += step) {
+    painter.SetPixel(left, y, red);
+    painter.SetPixel(right, y, red);
+  }
+}
+
+}  // namespace ui
