@@ -52,7 +52,8 @@ class TApplication : public TComponent {
   TForm* MainForm() const { return mainForm_; }
   const std::string& Title() const { return title_; }
   platform::Backend& Backend() { return *backend_; }
-  bool ErrorBoxOpen() const { return errorBox_ != nullptr; }
+  // The open error box, if any.
+  TForm* ErrorBox() const { return errorBox_; }
 
   // The box text for an error message.
   static std::string ErrorBoxText(const std::string& message);

@@ -89,8 +89,8 @@ void HeadlessBackend::Present(WindowId window, const gfx::PixelBuffer& frame, st
   ++w.presents;
 }
 
-bool HeadlessBackend::NextEvent(Event& event, bool /*wait*/) {
-  // Nothing more can come when the queue is empty, so waiting and not waiting agree.
+bool HeadlessBackend::NextEvent(Event& event, bool wait) {
+  if (wait && queue_.empty() && onIdle) onIdle();
   while (!queue_.empty()) {
     event = queue_.front();
     queue_.pop_front();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -42,6 +43,9 @@ class HeadlessBackend : public Backend {
   const std::string& Clipboard() const { return clipboard_; }
   std::uint32_t Now() const { return now_; }
   Metrics metrics;
+  // Called when the program waits for input and none is queued, so a test can look at a modal
+  // state and queue its answer. Without it, or if it queues nothing, waiting ends.
+  std::function<void()> onIdle;
 
   // Back end side.
   void SetIcon(std::vector<IconImage> images) override { icon_ = std::move(images); }
