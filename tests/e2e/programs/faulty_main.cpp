@@ -1,0 +1,35 @@
+// The real main form with a click handler that raises, to try the error box on a real X server.
+
+#include <exception>
+
+#include "app/unit1.h"
+#include "platform/x11/x11_backend.h"
+#include "ui/application.h"
+#include "ui/exception.h"
+
+namespace {
+
+class TFaultyForm1 : public TForm1 {
+ public:
+  explicit TFaultyForm1(ui::TComponent* AOwner) : TForm1(AOwner) {
+    StringGrid1->OnClick = [](ui::TObject*) { throw ui::Exception("Row mark failed"); };
+  }
+};
+
+TFaultyForm1* FaultyForm = nullptr;
+
+}  // namespace
+
+int main() {
+  ui::TApplication application(platform::CreateX11Backend(), "rowmark_faulty");
+  ui::Application = &application;
+  ui::RequireDerivedFormResource = true;
+  try {
+    application.Initialize();
+    application.CreateForm(FaultyForm);
+  } catch (const std::exception& error) {
+    return application.HandleStartupError(error);
+  }
+  application.Run();
+  return 0;
+}

@@ -1,0 +1,275 @@
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "gfx/color.h"
+#include "support/app_harness.h"
+#include "ui/application.h"
+#include "ui/error_box.h"
+#include "x_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::Client;
+using e2e::Program;
+using e2e::WindowInfo;
+using e2e::Xvfb;
+
+// The grid's client area inside the window, and its rows.
+constexpr int kClientX = 56 + 2;
+constexpr int kClientY = 32 + 2;
+constexpr int kRowHeight = 22;
+
+int CountDifferences(const gfx::PixelBuffer& a, const gfx::PixelBuffer& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return -1;
+  int n = 0;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x) n += a.At(x, y) != b.At(x, y);
+  return n;
+}
+
+class RowmarkE2E : public ::testing::Test {
+ protected:
+  void Launch(const char* binary = ROWMARK_BINARY, const char* title = "Form1") {
+    program = std::make_unique<Program>(binary, xvfb.Name());
+    auto found = client.FindWindow(title);
+    ASSERT_TRUE(found) << "no window \"" << title << "\"; stderr: " << program->Stderr();
+    window = *found;
+  }
+
+  // Window coordinates of a grid client point, on the root window.
+  int RootX(int clientX) const { return window.x + kClientX + clientX; }
+  int RootY(int clientY) const { return window.y + kClientY + clientY; }
+  int RowCentre(int row) const { return RootY(kRowHeight * row + kRowHeight / 2); }
+
+  gfx::Pixel PixelAt(int clientX, int clientY) {
+    WindowInfo one{window.id, RootX(clientX), RootY(clientY), 1, 1};
+    return client.Capture(one).At(0, 0);
+  }
+  bool WaitPixel(int clientX, int clientY, gfx::Pixel expected) {
+    return e2e::WaitFor([&] { return PixelAt(clientX, clientY) == expected; }, 5s);
+  }
+  // Until the window shows exactly `expected`; the differences left when it never does.
+  int WaitFrame(const gfx::PixelBuffer& expected) {
+    int differences = -1;
+    e2e::WaitFor([&] { return (differences = CountDifferences(client.Capture(window), expected)) == 0; }, 5s);
+    return differences;
+  }
+  bool RowMarked(int row) { return PixelAt(50, kRowHeight * row + 5) == gfx::ColorToPixel(gfx::clHighlight); }
+  bool WaitRowMarked(int row, bool marked) {
+    return e2e::WaitFor([&] { return RowMarked(row) == marked; }, 5s);
+  }
+  void ClickRow(int row, int clientX = 150) { client.Click(RootX(clientX), RowCentre(row)); }
+
+  Xvfb xvfb;
+  Client client{xvfb.Name()};
+  std::unique_ptr<Program> program;
+  WindowInfo window;
+};
+
+TEST_F(RowmarkE2E, WindowHasItsTitleClassPidIconAndStoredGeometry) {
+  Launch();
+  EXPECT_EQ(window.x, 391);
+  EXPECT_EQ(window.y, 216);
+  EXPECT_EQ(window.width, 521);
+  EXPECT_EQ(window.height, 343);
+  EXPECT_EQ(client.Property(window.id, "_NET_WM_NAME", "UTF8_STRING"), "Form1");
+  EXPECT_EQ(client.Property(window.id, "WM_CLASS", "STRING"), std::string("rowmark\0Rowmark\0", 16));
+  auto pid = client.CardinalProperty(window.id, "_NET_WM_PID");
+  ASSERT_EQ(pid.size(), 1u);
+  EXPECT_EQ(pid[0], program->Pid());
+  auto icon = client.CardinalProperty(window.id, "_NET_WM_ICON");
+  std::vector<long> sizes;
+  for (std::size_t i = 0; i + 1 < icon.size(); i += 2 + static_cast<std::size_t>(icon[i] * icon[i + 1])) {
+    EXPECT_EQ(icon[i], icon[i + 1]);
+    sizes.push_back(icon[i]);
+  }
+  EXPECT_EQ(sizes, (std::vector<long>{256, 128, 64, 48, 32, 16}));
+}
+
+TEST_F(RowmarkE2E, FirstFrameIsExactlyWhatTheRendererDraws) {
+  Launch();
+  testing_support::AppHarness expected;
+  EXPECT_EQ(WaitFrame(expected.Screen()), 0);
+  // And what that is, in a person's terms.
+  EXPECT_EQ(PixelAt(-20, 10), gfx::ColorToPixel(gfx::clBtnFace)) << "window background";
+  EXPECT_EQ(PixelAt(50, 10), gfx::ColorToPixel(gfx::clBtnFace)) << "header";
+  EXPECT_EQ(PixelAt(0, kRowHeight), gfx::ColorToPixel(gfx::clRed)) << "focus dots around row 1";
+  for (int row = 1; row <= 7; ++row) EXPECT_FALSE(RowMarked(row)) << row;
+  bool dark = false;
+  for (int y = kRowHeight; y < 2 * kRowHeight; ++y) dark |= gfx::Red(PixelAt(100, y)) < 128;
+  EXPECT_TRUE(dark) << "\"ABC\" starts at the left edge of cell (1, 1)";
+}
+
+TEST_F(RowmarkE2E, ClicksToggleTheHighlightOfARow) {
+  Launch();
+  ClickRow(3);
+  EXPECT_TRUE(WaitRowMarked(3, true));
+  ClickRow(7, 300);
+  EXPECT_TRUE(WaitRowMarked(7, true));
+  EXPECT_TRUE(RowMarked(3));
+  ClickRow(3);
+  EXPECT_TRUE(WaitRowMarked(3, false));
+  EXPECT_TRUE(RowMarked(7));
+}
+
+TEST_F(RowmarkE2E, DownThreeTimesMarksRowsTwoToFour) {
+  Launch();
+  ASSERT_TRUE(WaitPixel(0, kRowHeight, gfx::ColorToPixel(gfx::clRed)));
+  for (int i = 0; i < 3; ++i) client.Tap(XK_Down);
+  EXPECT_TRUE(WaitRowMarked(4, true));
+  EXPECT_TRUE(RowMarked(2));
+  EXPECT_TRUE(RowMarked(3));
+  EXPECT_FALSE(RowMarked(1));
+  EXPECT_FALSE(RowMarked(5));
+}
+
+TEST_F(RowmarkE2E, DoubleClickMarksOnce) {
+  Launch();
+  client.Click(RootX(150), RowCentre(5));
+  client.Click(RootX(150), RowCentre(5));
+  EXPECT_TRUE(WaitRowMarked(5, true));
+  std::this_thread::sleep_for(600ms);
+  EXPECT_TRUE(RowMarked(5));
+}
+
+TEST_F(RowmarkE2E, CtrlCPutsTheRowsOnTheClipboard) {
+  Launch();
+  ClickRow(1);
+  ASSERT_TRUE(WaitRowMarked(1, true));
+  client.Tap(XK_c, {XK_Control_L});
+  std::string text;
+  e2e::WaitFor([&] { return !(text = e2e::ReadClipboard(xvfb.Name())).empty(); }, 5s);
+  EXPECT_EQ(text, "\tABC\t\t\t1\r\n");
+  EXPECT_EQ(e2e::ReadClipboard(xvfb.Name(), "STRING"), "\tABC\t\t\t1\r\n");
+  const std::string targets = e2e::ReadClipboard(xvfb.Name(), "TARGETS");
+  EXPECT_NE(targets.find("UTF8_STRING"), std::string::npos) << targets;
+  EXPECT_NE(targets.find("text/plain;charset=utf-8"), std::string::npos) << targets;
+
+  ClickRow(2);
+  ASSERT_TRUE(WaitRowMarked(2, true));
+  client.MoveTo(RootX(150), RowCentre(4));
+  client.Key(XK_Shift_L, true);
+  client.Button(1, true);
+  client.Button(1, false);
+  client.Key(XK_Shift_L, false);
+  ASSERT_TRUE(WaitRowMarked(4, true));
+  client.Tap(XK_c, {XK_Control_L});
+  EXPECT_TRUE(e2e::WaitFor(
+      [&] { return e2e::ReadClipboard(xvfb.Name()) == "\t\t\t\t1\r\n\t\t\t\t\r\n\t\t\t\t1\r\n"; }, 5s))
+      << e2e::ReadClipboard(xvfb.Name());
+}
+
+TEST_F(RowmarkE2E, PressOnTheLastPixelColumnShiftsTheViewToTheMarkColumn) {
+  Launch();
+  ClickRow(2, 400);
+  // Column 1 now starts one pixel in, and row 2's mark "1" shows in white near the right edge.
+  EXPECT_TRUE(e2e::WaitFor([&] { return PixelAt(0, kRowHeight * 2 + 5) == gfx::ColorToPixel(gfx::clSilver); }, 5s));
+  EXPECT_TRUE(WaitRowMarked(2, true));
+  bool white = false;
+  for (int x = 301; x < 315; ++x)
+    for (int y = 2 * kRowHeight + 3; y < 3 * kRowHeight - 3; ++y) white |= PixelAt(x, y) == 0xFFFFFF;
+  EXPECT_TRUE(white);
+}
+
+TEST_F(RowmarkE2E, FocusDotsFollowTheKeyboardFocus) {
+  Launch();
+  const gfx::Pixel red = gfx::ColorToPixel(gfx::clRed);
+  ASSERT_TRUE(WaitPixel(0, kRowHeight, red));
+  XWindow other = client.CreateOtherWindow();
+  client.Focus(other);
+  EXPECT_TRUE(e2e::WaitFor([&] { return PixelAt(0, kRowHeight) != red; }, 5s));
+  client.Focus(window.id);
+  EXPECT_TRUE(WaitPixel(0, kRowHeight, red));
+}
+
+TEST_F(RowmarkE2E, DeleteWindowEndsWithCodeZero) {
+  Launch();
+  client.SendDeleteWindow(window.id);
+  EXPECT_EQ(program->WaitExit(), 0);
+}
+
+TEST_F(RowmarkE2E, UsesNoCpuWhileIdle) {
+  Launch();
+  testing_support::AppHarness expected;
+  ASSERT_EQ(WaitFrame(expected.Screen()), 0);
+  const long before = program->CpuTicks();
+  std::this_thread::sleep_for(1s);
+  EXPECT_LE(program->CpuTicks() - before, 1);
+}
+
+TEST(RowmarkLostServer, EndsWithOneLineAndCodeOne) {
+  Xvfb server;
+  Program rowmark(ROWMARK_BINARY, server.Name());
+  {
+    // Closed before the server goes, so only the program under test loses its connection.
+    Client watcher(server.Name());
+    ASSERT_TRUE(watcher.FindWindow("Form1")) << rowmark.Stderr();
+  }
+  server.Kill();
+  EXPECT_EQ(rowmark.WaitExit(), 1);
+  const std::string err = rowmark.Stderr();
+  EXPECT_FALSE(err.empty());
+  EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+}
+
+class ErrorBoxE2E : public RowmarkE2E {
+ protected:
+  std::optional<WindowInfo> OpenBox() {
+    ClickRow(3);
+    return client.FindWindow("rowmark_faulty", 5s);
+  }
+  bool WaitBoxGone() {
+    return e2e::WaitFor([&] { return !client.FindWindow("rowmark_faulty", 10ms); }, 5s);
+  }
+};
+
+TEST_F(ErrorBoxE2E, OkAndEscapeContinueAbortEndsWithZero) {
+  Launch(ROWMARK_FAULTY);
+  ASSERT_TRUE(OpenBox());
+  client.Tap(XK_Return);
+  ASSERT_TRUE(WaitBoxGone());
+  EXPECT_TRUE(program->Running());
+
+  ASSERT_TRUE(OpenBox());
+  client.Tap(XK_Escape);
+  ASSERT_TRUE(WaitBoxGone());
+  EXPECT_TRUE(program->Running());
+
+  ASSERT_TRUE(OpenBox());
+  client.Tap(XK_Tab);
+  client.Tap(XK_Return);
+  EXPECT_EQ(program->WaitExit(), 0);
+}
+
+TEST_F(ErrorBoxE2E, MissingLayoutDescriptionShowsTheExactTextAndOkEndsWith217) {
+  program = std::make_unique<Program>(ROWMARK_NOFORM, xvfb.Name());
+  auto box = client.FindWindow("rowmark_noform");
+  ASSERT_TRUE(box) << program->Stderr();
+  EXPECT_FALSE(client.FindWindow("Form1", 10ms));
+
+  // The same box drawn by the renderer with the text we expect.
+  platform::HeadlessBackend backend;
+  ui::TErrorBox expected(nullptr, "rowmark_noform",
+                         ui::TApplication::ErrorBoxText(
+                             "Form resource TForm1 not found. For resourceless forms CreateNew constructor must be "
+                             "used. See the global variable RequireDerivedFormResource."),
+                         platform::kNoWindow);
+  expected.CreateHandle(backend);
+  expected.Paint();
+  EXPECT_EQ(box->width, expected.ClientWidth);
+  EXPECT_EQ(box->height, expected.ClientHeight);
+  window = *box;
+  EXPECT_EQ(WaitFrame(expected.Buffer()), 0);
+
+  client.Tap(XK_Return);
+  EXPECT_EQ(program->WaitExit(), 217);
+}
+
+}  // namespace

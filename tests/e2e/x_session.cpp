@@ -1,0 +1,290 @@
+#include "x_session.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+}
+
+Xvfb::Xvfb() {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(pipeFds[1], 3);
+    close(pipeFds[0]);
+    int devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, 1);
+    dup2(devnull, 2);
+    execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  // Xvfb writes its display number once it accepts connections.
+  std::string number;
+  char c;
+  while (read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(pipeFds[0]);
+  if (number.empty()) throw std::runtime_error("Xvfb did not start");
+  name_ = ":" + number;
+}
+
+Xvfb::~Xvfb() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+void Xvfb::Kill() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
+Program::Program(const std::string& path, const std::string& display, const std::vector<std::string>& env) {
+  char name[] = "/tmp/rowmark-e2e-stderr-XXXXXX";
+  int fd = mkstemp(name);
+  if (fd < 0) throw std::runtime_error("mkstemp failed");
+  stderrPath_ = name;
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(fd, 2);
+    int devnull = open("/dev/null", O_RDWR);
+    dup2(devnull, 0);
+    dup2(devnull, 1);
+    setenv("DISPLAY", display.c_str(), 1);
+    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+    execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fd);
+}
+
+Program::~Program() {
+  if (!exit_ && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  std::remove(stderrPath_.c_str());
+}
+
+std::optional<int> Program::WaitExit(std::chrono::milliseconds timeout) {
+  WaitFor([&] { return !Running(); }, timeout);
+  return exit_;
+}
+
+bool Program::Running() {
+  if (exit_) return false;
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) == pid_) {
+    exit_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return false;
+  }
+  return true;
+}
+
+std::string Program::Stderr() const {
+  std::ifstream in(stderrPath_);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+long Program::CpuTicks() const {
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Fields after the command name, which is in parentheses and may hold spaces.
+  std::istringstream rest(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) stime = std::stol(field);
+  }
+  return utime + stime;
+}
+
+Client::Client(const std::string& display) {
+  dpy_ = XOpenDisplay(display.c_str());
+  if (!dpy_) throw std::runtime_error("cannot open " + display);
+}
+
+Client::~Client() { XCloseDisplay(dpy_); }
+
+std::string Client::Property(XWindow window, const char* name, const char* type) {
+  Atom actual;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  std::string value;
+  if (XGetWindowProperty(dpy_, window, XInternAtom(dpy_, name, False), 0, 1 << 16, False,
+                         XInternAtom(dpy_, type, False), &actual, &format, &count, &after, &data) == Success &&
+      data) {
+    value.assign(reinterpret_cast<char*>(data), count * static_cast<unsigned long>(format / 8));
+    XFree(data);
+  }
+  return value;
+}
+
+std::vector<long> Client::CardinalProperty(XWindow window, const char* name) {
+  Atom actual;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  std::vector<long> values;
+  if (XGetWindowProperty(dpy_, window, XInternAtom(dpy_, name, False), 0, 1 << 24, False, XA_CARDINAL, &actual,
+                         &format, &count, &after, &data) == Success &&
+      data) {
+    const long* longs = reinterpret_cast<const long*>(data);
+    values.assign(longs, longs + count);
+    XFree(data);
+  }
+  return values;
+}
+
+std::optional<WindowInfo> Client::Geometry(XWindow window) {
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(dpy_, window, &a)) return std::nullopt;
+  int x = 0, y = 0;
+  Window child;
+  XTranslateCoordinates(dpy_, window, DefaultRootWindow(dpy_), 0, 0, &x, &y, &child);
+  return WindowInfo{window, x, y, a.width, a.height};
+}
+
+std::optional<WindowInfo> Client::FindWindow(const std::string& title, std::chrono::milliseconds timeout) {
+  std::optional<WindowInfo> found;
+  WaitFor(
+      [&] {
+        Window root, parent, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(dpy_, DefaultRootWindow(dpy_), &root, &parent, &children, &count)) return false;
+        for (unsigned int i = 0; i < count && !found; ++i) {
+          XWindowAttributes a;
+          if (!XGetWindowAttributes(dpy_, children[i], &a) || a.map_state != IsViewable) continue;
+          if (Property(children[i], "WM_NAME", "STRING") == title) found = Geometry(children[i]);
+        }
+        if (children) XFree(children);
+        return found.has_value();
+      },
+      timeout);
+  return found;
+}
+
+gfx::PixelBuffer Client::Capture(const WindowInfo& w) {
+  gfx::PixelBuffer buffer(w.width, w.height);
+  XImage* image = XGetImage(dpy_, DefaultRootWindow(dpy_), w.x, w.y, static_cast<unsigned>(w.width),
+                            static_cast<unsigned>(w.height), AllPlanes, ZPixmap);
+  if (!image) return buffer;
+  for (int y = 0; y < w.height; ++y)
+    for (int x = 0; x < w.width; ++x) buffer.At(x, y) = static_cast<gfx::Pixel>(XGetPixel(image, x, y) & 0xFFFFFF);
+  XDestroyImage(image);
+  return buffer;
+}
+
+void Client::MoveTo(int x, int y) {
+  XTestFakeMotionEvent(dpy_, DefaultScreen(dpy_), x, y, CurrentTime);
+  Sync();
+}
+
+void Client::Button(int button, bool press) {
+  XTestFakeButtonEvent(dpy_, static_cast<unsigned>(button), press, CurrentTime);
+  Sync();
+}
+
+void Client::Click(int x, int y, int button) {
+  MoveTo(x, y);
+  Button(button, true);
+  Button(button, false);
+}
+
+void Client::Key(unsigned long keysym, bool press) {
+  KeyCode code = XKeysymToKeycode(dpy_, keysym);
+  XTestFakeKeyEvent(dpy_, code, press, CurrentTime);
+  Sync();
+}
+
+void Client::Tap(unsigned long keysym, const std::vector<unsigned long>& modifiers) {
+  for (unsigned long m : modifiers) Key(m, true);
+  Key(keysym, true);
+  Key(keysym, false);
+  for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) Key(*it, false);
+}
+
+void Client::Sync() { XSync(dpy_, False); }
+
+void Client::Focus(XWindow window) {
+  XSetInputFocus(dpy_, window, RevertToParent, CurrentTime);
+  Sync();
+}
+
+XWindow Client::FocusedWindow() {
+  Window focus;
+  int revert;
+  XGetInputFocus(dpy_, &focus, &revert);
+  return focus;
+}
+
+XWindow Client::CreateOtherWindow() {
+  Window w = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, 50, 50, 0, 0, 0);
+  XMapWindow(dpy_, w);
+  Sync();
+  WaitFor([&] {
+    XWindowAttributes a;
+    return XGetWindowAttributes(dpy_, w, &a) && a.map_state == IsViewable;
+  });
+  return w;
+}
+
+void Client::SendDeleteWindow(XWindow window) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = XInternAtom(dpy_, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy_, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(dpy_, window, False, NoEventMask, &e);
+  Sync();
+}
+
+std::string ReadClipboard(const std::string& display, const std::string& target) {
+  const std::string command =
+      "DISPLAY=" + display + " timeout 5 xclip -selection clipboard -o -t '" + target + "' 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return {};
+  std::string out;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+}  // namespace e2e

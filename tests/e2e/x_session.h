@@ -1,0 +1,115 @@
+#pragma once
+
+// What an end-to-end test needs of a real X server: an Xvfb of its own, the program under test as
+// a child process, and a client connection that finds its windows, reads their pixels and sends
+// real input through XTest.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gfx/pixel_buffer.h"
+
+typedef struct _XDisplay Display;
+typedef unsigned long XWindow;
+
+namespace e2e {
+
+// Polls `done` until it holds or `timeout` passes; true when it held.
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// An Xvfb on a display number it picks itself, stopped with the object.
+class Xvfb {
+ public:
+  Xvfb();
+  ~Xvfb();
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
+
+  const std::string& Name() const { return name_; }  // ":N"
+  // Stops the server now, as a crash would: every client loses its connection.
+  void Kill();
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+// A program started on a display, with its standard error kept in a file.
+class Program {
+ public:
+  Program(const std::string& path, const std::string& display, const std::vector<std::string>& env = {});
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  pid_t Pid() const { return pid_; }
+  // The exit code once it has ended within the timeout; nullopt if it is still running.
+  std::optional<int> WaitExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  bool Running();
+  std::string Stderr() const;
+  // User plus system CPU time used so far, in clock ticks.
+  long CpuTicks() const;
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> exit_;
+  std::string stderrPath_;
+};
+
+struct WindowInfo {
+  XWindow id = 0;
+  int x = 0;  // client area on the root window
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// A client connection to the test's display.
+class Client {
+ public:
+  explicit Client(const std::string& display);
+  ~Client();
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  Display* Dpy() const { return dpy_; }
+
+  // A mapped top-level window whose WM_NAME is `title`, waited for.
+  std::optional<WindowInfo> FindWindow(const std::string& title,
+                                       std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  std::optional<WindowInfo> Geometry(XWindow window);
+  std::string Property(XWindow window, const char* name, const char* type);
+  std::vector<long> CardinalProperty(XWindow window, const char* name);
+
+  // The window's client area as the server shows it now.
+  gfx::PixelBuffer Capture(const WindowInfo& w);
+
+  // Real input, at root coordinates.
+  void MoveTo(int x, int y);
+  void Button(int button, bool press);
+  void Click(int x, int y, int button = 1);
+  void Key(unsigned long keysym, bool press);
+  // Presses `keysym` with the given modifier keysyms held.
+  void Tap(unsigned long keysym, const std::vector<unsigned long>& modifiers = {});
+  void Sync();
+
+  void Focus(XWindow window);
+  XWindow FocusedWindow();
+  // A plain window of the test's own, mapped, to take the focus away.
+  XWindow CreateOtherWindow();
+  void SendDeleteWindow(XWindow window);
+
+ private:
+  Display* dpy_ = nullptr;
+};
+
+// Runs `xclip` on the display and returns its standard output.
+std::string ReadClipboard(const std::string& display, const std::string& target = "UTF8_STRING");
+
+}  // namespace e2e
