@@ -1,0 +1,64 @@
+#include "platform/x11/error_trap.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace platform::x11 {
+namespace {
+
+int trapDepth = 0;     // ErrorTrap objects alive
+int trappedError = 0;  // the first error code caught by the innermost trap, 0 for none
+
+int OnXError(Display* display, XErrorEvent* error) {
+  if (trapDepth > 0) {
+    if (trappedError == 0) trappedError = error->error_code;
+    return 0;
+  }
+  // Windows of other clients vanish at any time (clipboard requestors, a window manager's check
+  // window), and a focus request can race the window's mapping: both are expected.
+  if (error->error_code == BadWindow) return 0;
+  if (error->error_code == BadMatch && error->request_code == X_SetInputFocus) return 0;
+  char text[160] = {};
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  std::fprintf(stderr, "rowmark: X error: %s (request %d.%d)\n", text, error->request_code,
+               error->minor_code);
+  return 0;
+}
+
+int OnXIOError(Display*) {
+  static const char kMessage[] = "rowmark: lost the connection to the X server\n";
+  ssize_t written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  (void)written;
+  _exit(1);
+}
+
+// Waits for the server only when a request is still unanswered.
+void SyncIfNeeded(Display* display) {
+  if (LastKnownRequestProcessed(display) + 1 < NextRequest(display)) XSync(display, False);
+}
+
+}  // namespace
+
+void InstallErrorHandlers() {
+  XSetErrorHandler(OnXError);
+  XSetIOErrorHandler(OnXIOError);
+}
+
+ErrorTrap::ErrorTrap(Display* display) : display_(display), outerError_(trappedError) {
+  ++trapDepth;
+  trappedError = 0;
+}
+
+ErrorTrap::~ErrorTrap() {
+  SyncIfNeeded(display_);
+  --trapDepth;
+  trappedError = outerError_;
+}
+
+bool ErrorTrap::Failed() {
+  SyncIfNeeded(display_);
+  return trappedError != 0;
+}
+
+}  // namespace platform::x11

@@ -1,0 +1,121 @@
+#include "platform/x11/event_translator.h"
+
+#include "platform/x11/wire/input_translation.h"
+
+namespace platform::x11 {
+
+bool EventTranslator::Translate(XEvent& event, Event& out) {
+  out = Event{};
+  out.window = static_cast<WindowId>(event.xany.window);
+  switch (event.type) {
+    case ButtonPress:
+      return TranslateButton(event.xbutton, true, out);
+    case ButtonRelease:
+      return TranslateButton(event.xbutton, false, out);
+    case MotionNotify:
+      return TranslateMotion(event.xmotion, out);
+    case KeyPress:
+      return TranslateKeyPress(event.xkey, out);
+    case KeyRelease:
+      TranslateKeyRelease(event.xkey);
+      return false;
+    case kFocusInEvent:
+    case kFocusOutEvent:
+      if (!IsRealFocusChange(event.xfocus.mode, event.xfocus.detail)) return false;
+      out.type = event.type == kFocusInEvent ? EventType::FocusIn : EventType::FocusOut;
+      return true;
+    case kExposeEvent:
+      return TranslateExpose(event.xexpose, out);
+    case ClientMessage:
+      if (event.xclient.message_type != connection_.Atoms().wmProtocols || event.xclient.format != 32 ||
+          static_cast<Atom>(event.xclient.data.l[0]) != connection_.Atoms().wmDeleteWindow) {
+        return false;
+      }
+      out.type = EventType::Close;
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool EventTranslator::TranslateButton(const XButtonEvent& e, bool press, Event& out) {
+  connection_.NoteTime(e.time);
+  out.time = static_cast<std::uint32_t>(e.time);
+  out.x = e.x;
+  out.y = e.y;
+  out.shift = TranslateModifiers(e.state);
+  switch (ClassifyButton(e.button)) {
+    case ButtonKind::Mouse:
+      out.type = press ? EventType::MouseDown : EventType::MouseUp;
+      out.button = static_cast<int>(e.button);
+      return true;
+    case ButtonKind::WheelUp:
+    case ButtonKind::WheelDown:
+      if (!press) return false;  // each wheel step is a press and a release
+      out.type = EventType::Wheel;
+      out.wheel = ClassifyButton(e.button) == ButtonKind::WheelUp ? -1 : 1;
+      return true;
+    case ButtonKind::Ignored:
+      return false;
+  }
+  return false;
+}
+
+bool EventTranslator::TranslateMotion(XMotionEvent e, Event& out) {
+  // Only the newest of a run of queued moves matters: the pointer is already there.
+  Display* display = connection_.Dpy();
+  while (XEventsQueued(display, QueuedAlready) > 0) {
+    XEvent next;
+    XPeekEvent(display, &next);
+    if (next.type != MotionNotify || next.xmotion.window != e.window) break;
+    XNextEvent(display, &next);
+    e = next.xmotion;
+  }
+  connection_.NoteTime(e.time);
+  out.type = EventType::MouseMove;
+  out.time = static_cast<std::uint32_t>(e.time);
+  out.x = e.x;
+  out.y = e.y;
+  out.shift = TranslateModifiers(e.state);
+  return true;
+}
+
+bool EventTranslator::TranslateKeyPress(XKeyEvent& e, Event& out) {
+  connection_.NoteTime(e.time);
+  bool repeat = keys_.Press(e.keycode);
+  // Column 0: the unshifted keysym, so Ctrl+C reports 'c' and Shift+Down reports Down.
+  KeySym keysym = XLookupKeysym(&e, 0);
+  if (keysym == NoSymbol) return false;
+  out.type = EventType::KeyDown;
+  out.time = static_cast<std::uint32_t>(e.time);
+  out.key = static_cast<std::uint32_t>(keysym);
+  out.shift = TranslateModifiers(e.state);
+  out.repeat = repeat;
+  return true;
+}
+
+void EventTranslator::TranslateKeyRelease(const XKeyEvent& e) {
+  connection_.NoteTime(e.time);
+  // Without detectable auto-repeat each repeat comes as a release and a press with the same time;
+  // such a release leaves the key down, so the press counts as a repeat.
+  Display* display = connection_.Dpy();
+  if (XEventsQueued(display, QueuedAfterReading) > 0) {
+    XEvent next;
+    XPeekEvent(display, &next);
+    if (next.type == KeyPress && next.xkey.keycode == e.keycode && next.xkey.time == e.time) return;
+  }
+  keys_.Release(e.keycode);
+}
+
+bool EventTranslator::TranslateExpose(const XExposeEvent& e, Event& out) {
+  gfx::Rect area{e.x, e.y, e.x + e.width, e.y + e.height};
+  gfx::Rect& series = exposed_[e.window];
+  series = series.Union(area);
+  if (e.count > 0) return false;  // more of the same series follow
+  out.type = EventType::Expose;
+  out.area = series;
+  exposed_.erase(e.window);
+  return true;
+}
+
+}  // namespace platform::x11

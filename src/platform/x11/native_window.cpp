@@ -1,0 +1,157 @@
+#include "platform/x11/native_window.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <string>
+
+#include "platform/x11/wire/text_encoding.h"
+
+namespace platform::x11 {
+namespace {
+
+void SetTextProperty(Display* display, ::Window window, Atom property, Atom type, const std::string& text) {
+  XChangeProperty(display, window, property, type, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+}
+
+void SetCardinals(Display* display, ::Window window, Atom property, Atom type, const unsigned long* values,
+                  int count) {
+  // Format 32 data is passed as an array of long, whatever the size of long.
+  XChangeProperty(display, window, property, type, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(values), count);
+}
+
+const std::string& HostName() {
+  static const std::string name = [] {
+    char buffer[HOST_NAME_MAX + 1] = {};
+    return gethostname(buffer, sizeof buffer - 1) == 0 ? std::string(buffer) : std::string();
+  }();
+  return name;
+}
+
+}  // namespace
+
+::Window CreateNativeWindow(Connection& connection, const WindowParams& params, int x, int y) {
+  Display* display = connection.Dpy();
+  const AtomTable& atoms = connection.Atoms();
+  int width = std::max(1, params.clientWidth);
+  int height = std::max(1, params.clientHeight);
+
+  XSetWindowAttributes attributes{};
+  attributes.background_pixmap = None;  // we paint every pixel: no flash of a background first
+  attributes.border_pixel = 0;
+  attributes.bit_gravity = NorthWestGravity;
+  attributes.event_mask = kWindowEventMask;
+  ::Window window =
+      XCreateWindow(display, connection.Root(), x, y, static_cast<unsigned>(width),
+                    static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                    CWBackPixmap | CWBorderPixel | CWBitGravity | CWEventMask, &attributes);
+
+  SetTextProperty(display, window, XA_WM_NAME, XA_STRING, Utf8ToLatin1(params.title));
+  SetTextProperty(display, window, atoms.netWmName, atoms.utf8String, params.title);
+
+  XClassHint classHint{const_cast<char*>("rowmark"), const_cast<char*>("Rowmark")};
+  XSetClassHint(display, window, &classHint);
+  if (!HostName().empty()) SetTextProperty(display, window, XA_WM_CLIENT_MACHINE, XA_STRING, HostName());
+  unsigned long pid = static_cast<unsigned long>(getpid());
+  SetCardinals(display, window, atoms.netWmPid, XA_CARDINAL, &pid, 1);
+  unsigned long protocols[] = {atoms.wmDeleteWindow};
+  SetCardinals(display, window, atoms.wmProtocols, XA_ATOM, protocols, 1);
+
+  XWMHints wmHints{};
+  wmHints.flags = InputHint | StateHint | WindowGroupHint;
+  wmHints.input = True;
+  wmHints.initial_state = NormalState;
+  wmHints.window_group = params.transientFor != kNoWindow ? params.transientFor : window;
+  XSetWMHints(display, window, &wmHints);
+
+  // StaticGravity: the position is the client area's; the window manager puts its frame around it.
+  XSizeHints sizeHints{};
+  sizeHints.flags = USPosition | PPosition | PSize | PWinGravity;
+  sizeHints.x = x;
+  sizeHints.y = y;
+  sizeHints.width = width;
+  sizeHints.height = height;
+  sizeHints.win_gravity = StaticGravity;
+  bool dialog = params.kind == WindowKind::Dialog;
+  if (dialog) {
+    sizeHints.flags |= PMinSize | PMaxSize;
+    sizeHints.min_width = sizeHints.max_width = width;
+    sizeHints.min_height = sizeHints.max_height = height;
+  }
+  XSetWMNormalHints(display, window, &sizeHints);
+
+  unsigned long type[] = {dialog ? atoms.netWmWindowTypeDialog : atoms.netWmWindowTypeNormal};
+  SetCardinals(display, window, atoms.netWmWindowType, XA_ATOM, type, 1);
+  if (dialog && params.transientFor != kNoWindow) XSetTransientForHint(display, window, params.transientFor);
+  return window;
+}
+
+void CenterOver(Connection& connection, ::Window parent, int width, int height, int& x, int& y) {
+  Display* display = connection.Dpy();
+  int areaX = 0, areaY = 0;
+  int areaWidth = DisplayWidth(display, connection.ScreenNumber());
+  int areaHeight = DisplayHeight(display, connection.ScreenNumber());
+  int screenWidth = areaWidth, screenHeight = areaHeight;
+  if (parent != None) {
+    ::Window root = None, child = None;
+    int px = 0, py = 0;
+    unsigned int pw = 0, ph = 0, border = 0, depth = 0;
+    if (XGetGeometry(display, parent, &root, &px, &py, &pw, &ph, &border, &depth) &&
+        XTranslateCoordinates(display, parent, connection.Root(), 0, 0, &areaX, &areaY, &child)) {
+      areaWidth = static_cast<int>(pw);
+      areaHeight = static_cast<int>(ph);
+    }
+  }
+  x = areaX + (areaWidth - width) / 2;
+  y = areaY + (areaHeight - height) / 2;
+  x = std::max(0, std::min(x, screenWidth - width));
+  y = std::max(0, std::min(y, screenHeight - height));
+}
+
+void SetWindowIcon(Connection& connection, ::Window window, const std::vector<IconImage>& images) {
+  std::vector<const IconImage*> order;
+  for (const IconImage& image : images) {
+    if (image.size > 0 && image.argb.size() == static_cast<std::size_t>(image.size) * image.size) {
+      order.push_back(&image);
+    }
+  }
+  std::sort(order.begin(), order.end(),
+            [](const IconImage* a, const IconImage* b) { return a->size > b->size; });
+  auto elements = [&](std::size_t from) {
+    std::size_t n = 0;
+    for (std::size_t i = from; i < order.size(); ++i) n += 2 + order[i]->argb.size();
+    return n;
+  };
+  std::size_t first = 0;
+  while (first < order.size() && static_cast<long>(elements(first) * 4) > connection.MaxPropertyBytes())
+    ++first;
+  if (first == order.size()) return;
+
+  std::vector<unsigned long> data;
+  data.reserve(elements(first));
+  for (std::size_t i = first; i < order.size(); ++i) {
+    data.push_back(static_cast<unsigned long>(order[i]->size));
+    data.push_back(static_cast<unsigned long>(order[i]->size));
+    data.insert(data.end(), order[i]->argb.begin(), order[i]->argb.end());
+  }
+  SetCardinals(connection.Dpy(), window, connection.Atoms().netWmIcon, XA_CARDINAL, data.data(),
+               static_cast<int>(data.size()));
+}
+
+void RequestActivation(Connection& connection, ::Window window, ::Window currentlyActive) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = connection.Atoms().netActiveWindow;
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 1;  // source indication: a normal application
+  event.xclient.data.l[1] = static_cast<long>(connection.LastTime());
+  event.xclient.data.l[2] = static_cast<long>(currentlyActive);
+  XSendEvent(connection.Dpy(), connection.Root(), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &event);
+}
+
+}  // namespace platform::x11

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/x11/connection.h"
+
+namespace platform::x11 {
+
+// The events every window of ours selects. KeyRelease and KeymapState keep the key state that
+// tells auto-repeat from a new press; ButtonMotion reports the pointer only while a button is held.
+constexpr long kWindowEventMask = ExposureMask | StructureNotifyMask | FocusChangeMask | KeyPressMask |
+                                  KeyReleaseMask | KeymapStateMask | ButtonPressMask | ButtonReleaseMask |
+                                  ButtonMotionMask;
+
+// Creates the window, unmapped, with its client area at (x, y) and everything a window manager
+// reads: names, class, machine and pid, the close protocol, input and size hints, its type and,
+// for a dialog, the window it belongs to.
+::Window CreateNativeWindow(Connection& connection, const WindowParams& params, int x, int y);
+
+// Where a dialog's client area goes to be centred over `parent` (or the screen when it is None),
+// kept on the screen.
+void CenterOver(Connection& connection, ::Window parent, int width, int height, int& x, int& y);
+
+// Sets _NET_WM_ICON to the pictures, largest first; drops the largest while the property would not
+// fit in one request.
+void SetWindowIcon(Connection& connection, ::Window window, const std::vector<IconImage>& images);
+
+// Asks a window manager to activate the window (_NET_ACTIVE_WINDOW, as a normal application).
+void RequestActivation(Connection& connection, ::Window window, ::Window currentlyActive);
+
+}  // namespace platform::x11

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform::x11 {
+
+// UTF-8 to ISO 8859-1 for the STRING target: characters outside Latin-1, and bytes that are not
+// valid UTF-8, become '?'.
+std::string Utf8ToLatin1(std::string_view utf8);
+
+}  // namespace platform::x11

@@ -1,0 +1,260 @@
+#include "platform/x11/x11_backend.h"
+
+#include <poll.h>
+
+#include <cerrno>
+#include <map>
+#include <optional>
+
+#include "platform/x11/clipboard_owner.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/desktop_settings.h"
+#include "platform/x11/event_translator.h"
+#include "platform/x11/native_window.h"
+#include "platform/x11/presenter.h"
+
+namespace platform {
+namespace {
+
+using x11::Connection;
+
+class X11Backend final : public Backend {
+ public:
+  X11Backend() : translator_(connection_), clipboard_(connection_) {}
+  ~X11Backend() override;
+
+  void SetIcon(std::vector<IconImage> images) override;
+  WindowId CreateWindow(const WindowParams& params) override;
+  void ShowWindow(WindowId window) override;
+  void DestroyWindow(WindowId window) override;
+  void FocusWindow(WindowId window) override;
+  void Present(WindowId window, const gfx::PixelBuffer& frame, std::span<const gfx::Rect> rects) override;
+  bool NextEvent(Event& event, bool wait) override;
+  void SetClipboardText(const std::string& utf8) override { clipboard_.SetText(utf8); }
+  Metrics GetMetrics() override;
+
+ private:
+  struct WindowState {
+    WindowState(Connection& connection, ::Window id) : presenter(connection, id) {}
+    x11::Presenter presenter;
+    int width = 0;  // the client area's size as last reported
+    int height = 0;
+    bool mapped = false;       // MapNotify seen, no UnmapNotify since
+    bool focused = false;      // a real FocusIn seen, no FocusOut since
+    bool focusOnMap = false;   // ask for the focus again once mapped
+    bool iconPending = false;  // _NET_WM_ICON still to be set
+  };
+
+  WindowState* Find(::Window window);
+  void RequestFocus(::Window window, WindowState& state);
+  void OnMapped(::Window window, WindowState& state);
+  // Work kept off the way to the first frame, done when the loop is about to wait.
+  void DoIdleWork();
+  // Handles one X event; true when it became `out`.
+  bool Dispatch(XEvent& event, Event& out);
+  bool TrackStructure(XEvent& event, WindowState& state, Event& out);
+
+  Connection connection_;
+  x11::EventTranslator translator_;
+  x11::ClipboardOwner clipboard_;
+  std::map<::Window, WindowState> windows_;
+  std::vector<IconImage> icon_;
+  std::optional<Metrics> metrics_;
+  bool idleWorkDone_ = false;
+};
+
+X11Backend::~X11Backend() {
+  for (auto& [id, state] : windows_) XDestroyWindow(connection_.Dpy(), id);
+}
+
+X11Backend::WindowState* X11Backend::Find(::Window window) {
+  auto it = windows_.find(window);
+  return it == windows_.end() ? nullptr : &it->second;
+}
+
+void X11Backend::SetIcon(std::vector<IconImage> images) {
+  icon_ = std::move(images);
+  for (auto& [id, state] : windows_) state.iconPending = true;
+}
+
+WindowId X11Backend::CreateWindow(const WindowParams& params) {
+  int x = params.left, y = params.top;
+  if (params.kind == WindowKind::Dialog && params.centerOnParent) {
+    ::Window parent = Find(params.transientFor) ? params.transientFor : None;
+    x11::CenterOver(connection_, parent, params.clientWidth, params.clientHeight, x, y);
+  }
+  ::Window id = x11::CreateNativeWindow(connection_, params, x, y);
+  WindowState& state = windows_.try_emplace(id, connection_, id).first->second;
+  state.width = params.clientWidth;
+  state.height = params.clientHeight;
+  state.iconPending = !icon_.empty();
+  return static_cast<WindowId>(id);
+}
+
+void X11Backend::ShowWindow(WindowId window) {
+  WindowState* state = Find(window);
+  if (!state) return;
+  XMapWindow(connection_.Dpy(), window);
+  RequestFocus(window, *state);
+}
+
+void X11Backend::FocusWindow(WindowId window) {
+  if (WindowState* state = Find(window)) RequestFocus(window, *state);
+}
+
+void X11Backend::RequestFocus(::Window window, WindowState& state) {
+  if (connection_.WindowManagerRunning()) {
+    // A managed window is mapped when the manager says so; activating it earlier does nothing.
+    if (state.mapped) {
+      ::Window active = None;
+      for (auto& [id, other] : windows_) {
+        if (other.focused) active = id;
+      }
+      x11::RequestActivation(connection_, window, active);
+    } else {
+      state.focusOnMap = true;
+    }
+    return;
+  }
+  // With no manager the map has taken effect by the time the server reads this request; should a
+  // manager without the EWMH check redirect the map, the request fails quietly and is repeated
+  // at MapNotify.
+  XSetInputFocus(connection_.Dpy(), window, RevertToParent, CurrentTime);
+  state.focusOnMap = !state.mapped;
+}
+
+void X11Backend::OnMapped(::Window window, WindowState& state) {
+  state.mapped = true;
+  if (!state.focusOnMap) return;
+  state.focusOnMap = false;
+  if (!state.focused) RequestFocus(window, state);
+}
+
+void X11Backend::DestroyWindow(WindowId window) {
+  auto it = windows_.find(window);
+  if (it == windows_.end()) return;
+  windows_.erase(it);
+  translator_.Forget(window);
+  XDestroyWindow(connection_.Dpy(), window);
+}
+
+void X11Backend::Present(WindowId window, const gfx::PixelBuffer& frame, std::span<const gfx::Rect> rects) {
+  if (WindowState* state = Find(window)) state->presenter.Present(frame, rects);
+}
+
+Metrics X11Backend::GetMetrics() {
+  if (!metrics_) metrics_ = x11::ReadDesktopMetrics(connection_);
+  return *metrics_;
+}
+
+void X11Backend::DoIdleWork() {
+  if (!idleWorkDone_) {
+    idleWorkDone_ = true;
+    Bool supported = False;
+    XkbSetDetectableAutoRepeat(connection_.Dpy(), True, &supported);
+    connection_.ProbeShm();
+  }
+  for (auto& [id, state] : windows_) {
+    if (!state.iconPending) continue;
+    state.iconPending = false;
+    x11::SetWindowIcon(connection_, id, icon_);
+  }
+}
+
+bool X11Backend::NextEvent(Event& event, bool wait) {
+  Display* display = connection_.Dpy();
+  for (;;) {
+    if (XPending(display) == 0) {
+      if (!wait) return false;
+      DoIdleWork();
+      XFlush(display);
+      if (XPending(display) > 0) continue;
+      pollfd fd{ConnectionNumber(display), POLLIN, 0};
+      while (poll(&fd, 1, -1) < 0 && errno == EINTR) {
+      }
+      continue;  // XPending reads what arrived, or reports the lost connection
+    }
+    XEvent xevent;
+    XNextEvent(display, &xevent);
+    if (Dispatch(xevent, event)) return true;
+  }
+}
+
+bool X11Backend::Dispatch(XEvent& event, Event& out) {
+  if (event.type == connection_.ShmCompletionType()) {
+    if (WindowState* state = Find(reinterpret_cast<XShmCompletionEvent&>(event).drawable)) {
+      state->presenter.OnCompletion();
+    }
+    return false;
+  }
+  switch (event.type) {
+    case SelectionRequest:
+      clipboard_.OnSelectionRequest(event.xselectionrequest);
+      return false;
+    case SelectionClear:
+      clipboard_.OnSelectionClear(event.xselectionclear);
+      return false;
+    case MappingNotify:
+      if (event.xmapping.request != MappingPointer) XRefreshKeyboardMapping(&event.xmapping);
+      return false;
+    case KeymapNotify:
+      translator_.AssignKeymap(std::span<const char, 32>(event.xkeymap.key_vector, 32));
+      return false;
+    default:
+      break;
+  }
+  WindowState* state = Find(event.xany.window);
+  if (!state) return false;
+  if (TrackStructure(event, *state, out)) return true;
+  if (!translator_.Translate(event, out)) return false;
+  // Dropping repeats keeps FocusIn/FocusOut strictly alternating per window.
+  if (out.type == EventType::FocusIn || out.type == EventType::FocusOut) {
+    bool focused = out.type == EventType::FocusIn;
+    if (state->focused == focused) return false;
+    state->focused = focused;
+    if (focused) state->focusOnMap = false;
+  }
+  return true;
+}
+
+bool X11Backend::TrackStructure(XEvent& event, WindowState& state, Event& out) {
+  switch (event.type) {
+    case MapNotify:
+      OnMapped(event.xmap.window, state);
+      return false;
+    case UnmapNotify:
+      state.mapped = false;
+      return false;
+    case ConfigureNotify: {
+      // A resize drag sends many; only the newest size matters.
+      Display* display = connection_.Dpy();
+      XConfigureEvent e = event.xconfigure;
+      while (XEventsQueued(display, QueuedAlready) > 0) {
+        XEvent next;
+        XPeekEvent(display, &next);
+        if (next.type != ConfigureNotify || next.xconfigure.window != e.window) break;
+        XNextEvent(display, &next);
+        e = next.xconfigure;
+      }
+      if (e.width == state.width && e.height == state.height) return false;
+      state.width = e.width;
+      state.height = e.height;
+      out = Event{};
+      out.type = EventType::Resize;
+      out.window = static_cast<WindowId>(e.window);
+      out.width = e.width;
+      out.height = e.height;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> CreateX11Backend() {
+  return std::make_unique<X11Backend>();
+}
+
+}  // namespace platform
