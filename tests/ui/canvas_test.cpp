@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "gfx/painter.h"
+#include "ui/canvas.h"
+
+namespace {
+
+using gfx::MakePixel;
+using gfx::Pixel;
+
+constexpr Pixel kBackground = MakePixel(10, 20, 30);
+
+class CanvasTest : public testing::Test {
+ protected:
+  CanvasTest() : buffer_(80, 40, kBackground), painter_(buffer_) {
+    canvas_.Font.Handle = gfx::Font::Default();
+    canvas_.Bind(&painter_);
+  }
+
+  // The smallest rectangle holding every pixel that is no longer the background.
+  ui::TRect Inked() const {
+    ui::TRect area;
+    for (int y = 0; y < buffer_.Height(); ++y)
+      for (int x = 0; x < buffer_.Width(); ++x)
+        if (buffer_.At(x, y) != kBackground) area = area.Union({x, y, x + 1, y + 1});
+    return area;
+  }
+
+  gfx::PixelBuffer buffer_;
+  gfx::Painter painter_;
+  ui::TCanvas canvas_;
+};
+
+TEST_F(CanvasTest, FillRectUsesTheBrushAndLeavesRightAndBottom) {
+  canvas_.Brush.Color = gfx::clHighlight;
+  canvas_.FillRect({5, 6, 15, 10});
+  EXPECT_EQ(Inked(), (ui::TRect{5, 6, 15, 10}));
+  EXPECT_EQ(buffer_.At(14, 9), MakePixel(0, 120, 215));
+  canvas_.Brush.Color = 0x0000FF;  // 0x00BBGGRR: red
+  canvas_.FillRect({0, 0, 1, 1});
+  EXPECT_EQ(buffer_.At(0, 0), MakePixel(255, 0, 0));
+}
+
+TEST_F(CanvasTest, TextRectCentresTheLineAndIgnoresY) {
+  const ui::TRect cell{10, 4, 70, 26};
+  canvas_.Font.Color = gfx::clBlack;
+  canvas_.TextRect(cell, 10, 4, "H");
+  const ui::TRect first = Inked();
+  const gfx::Font& font = *canvas_.Font.Handle;
+  const int baseline = cell.Top + (cell.Height() - font.Height()) / 2 + font.Ascent();
+  EXPECT_EQ(first.Bottom, baseline) << "a capital stands on the baseline";
+  EXPECT_GE(first.Left, 10);
+  EXPECT_LE(first.Left, 11);
+
+  gfx::PixelBuffer again(80, 40, kBackground);
+  gfx::Painter painter(again);
+  canvas_.Bind(&painter);
+  canvas_.TextRect(cell, 10, 30, "H");
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 80; ++x) ASSERT_EQ(again.At(x, y), buffer_.At(x, y)) << x << "," << y;
+}
+
+TEST_F(CanvasTest, TextRectIsClippedToItsRectangle) {
+  canvas_.Font.Color = gfx::clWhite;
+  const ui::TRect cell{10, 4, 30, 26};
+  canvas_.TextRect(cell, 10, 4, "WWWWWWWWWW");
+  const ui::TRect inked = Inked();
+  EXPECT_EQ(inked.Right, cell.Right);
+  EXPECT_GE(inked.Left, cell.Left);
+  canvas_.TextRect({10, 30, 70, 36}, 10, 30, "Hg");  // a rectangle lower than the text
+  EXPECT_LE(Inked().Bottom, 36);
+}
+
+TEST_F(CanvasTest, TextRectIsTransparentAndUsesTheFontColour) {
+  canvas_.Brush.Color = gfx::clHighlight;
+  canvas_.FillRect({0, 0, 80, 40});
+  canvas_.Font.Color = gfx::clHighlightText;
+  canvas_.TextRect({0, 0, 80, 22}, 0, 0, "H");
+  int brightest = 0;
+  ui::TRect changed;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 80; ++x) {
+      const Pixel p = buffer_.At(x, y);
+      brightest = std::max<int>(brightest, gfx::Red(p));
+      if (p != MakePixel(0, 120, 215)) changed = changed.Union({x, y, x + 1, y + 1});
+    }
+  EXPECT_GE(brightest, 200) << "white ink over the highlight";
+  EXPECT_LE(changed.Width(), canvas_.TextWidth("H") + 1) << "only the glyph changes pixels";
+}
+
+TEST_F(CanvasTest, AmpersandIsAnOrdinaryCharacter) {
+  canvas_.Font.Color = gfx::clBlack;
+  canvas_.TextRect({0, 0, 80, 22}, 0, 0, "&");
+  const ui::TRect amp = Inked();
+  EXPECT_FALSE(amp.IsEmpty());
+  EXPECT_EQ(canvas_.TextWidth("&&"), 2 * canvas_.TextWidth("&"));
+}
+
+TEST_F(CanvasTest, MeasuresWithItsFont) {
+  EXPECT_EQ(canvas_.TextHeight(), canvas_.Font.Handle->Height());
+  EXPECT_EQ(canvas_.TextWidth("ABC"), canvas_.Font.Handle->TextWidth("ABC"));
+  EXPECT_GT(canvas_.TextWidth("ABC"), canvas_.TextWidth("AB"));
+}
+
+TEST_F(CanvasTest, UnboundCanvasDrawsNothing) {
+  canvas_.Bind(nullptr);
+  canvas_.FillRect({0, 0, 80, 40});
+  canvas_.TextRect({0, 0, 80, 40}, 0, 0, "ABC");
+  EXPECT_TRUE(Inked().IsEmpty());
+}
+
+}  // namespace
