@@ -170,6 +170,7 @@ class TStringGrid : public TControl {
 
   TCanvas canvas_;
   std::unordered_map<std::uint64_t, std::string> cells_;  // only cells holding text
+  // Properties, at the library's defaults until the layout description sets them.
   int colCount_ = 5;
   int rowCount_ = 5;
   int fixedCols_ = 1;
