@@ -9,6 +9,7 @@ namespace {
 
 int trapDepth = 0;     // ErrorTrap objects alive
 int trappedError = 0;  // the first error code caught by the innermost trap, 0 for none
+unsigned long refusedFocusSerial = 0;
 
 int OnXError(Display* display, XErrorEvent* error) {
   if (trapDepth > 0) {
@@ -18,7 +19,10 @@ int OnXError(Display* display, XErrorEvent* error) {
   // Windows of other clients vanish at any time (clipboard requestors, a window manager's check
   // window), and a focus request can race the window's mapping: both are expected.
   if (error->error_code == BadWindow) return 0;
-  if (error->error_code == BadMatch && error->request_code == X_SetInputFocus) return 0;
+  if (error->error_code == BadMatch && error->request_code == X_SetInputFocus) {
+    refusedFocusSerial = error->serial;
+    return 0;
+  }
   char text[160] = {};
   XGetErrorText(display, error->error_code, text, sizeof text);
   std::fprintf(stderr, "rowmark: X error: %s (request %d.%d)\n", text, error->request_code,
@@ -39,6 +43,10 @@ void SyncIfNeeded(Display* display) {
 }
 
 }  // namespace
+
+unsigned long LastRefusedFocusSerial() {
+  return refusedFocusSerial;
+}
 
 void InstallErrorHandlers() {
   XSetErrorHandler(OnXError);

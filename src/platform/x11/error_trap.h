@@ -8,6 +8,10 @@ namespace platform::x11 {
 // protocol errors never end the program (a clipboard requestor may vanish before we answer it).
 void InstallErrorHandlers();
 
+// The request serial of the last SetInputFocus the server refused (the window was not viewable yet),
+// 0 before any.
+unsigned long LastRefusedFocusSerial();
+
 // Collects the X errors of the requests made while it lives instead of reporting them.
 class ErrorTrap {
  public:

@@ -9,6 +9,7 @@
 #include "platform/x11/clipboard_owner.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/desktop_settings.h"
+#include "platform/x11/error_trap.h"
 #include "platform/x11/event_translator.h"
 #include "platform/x11/native_window.h"
 #include "platform/x11/presenter.h"
@@ -39,14 +40,16 @@ class X11Backend final : public Backend {
     x11::Presenter presenter;
     int width = 0;  // the client area's size as last reported
     int height = 0;
-    bool mapped = false;       // MapNotify seen, no UnmapNotify since
-    bool focused = false;      // a real FocusIn seen, no FocusOut since
-    bool focusOnMap = false;   // ask for the focus again once mapped
-    bool iconPending = false;  // _NET_WM_ICON still to be set
+    bool mapped = false;            // MapNotify seen, no UnmapNotify since
+    bool focused = false;           // a real FocusIn seen, no FocusOut since
+    bool activateOnMap = false;     // ask the window manager to activate it once mapped
+    unsigned long focusSerial = 0;  // our last SetInputFocus request for it
+    bool iconPending = false;       // _NET_WM_ICON still to be set
   };
 
   WindowState* Find(::Window window);
   void RequestFocus(::Window window, WindowState& state);
+  void SetInputFocus(::Window window, WindowState& state);
   void OnMapped(::Window window, WindowState& state);
   // Work kept off the way to the first frame, done when the loop is about to wait.
   void DoIdleWork();
@@ -112,22 +115,31 @@ void X11Backend::RequestFocus(::Window window, WindowState& state) {
       }
       x11::RequestActivation(connection_, window, active);
     } else {
-      state.focusOnMap = true;
+      state.activateOnMap = true;
     }
     return;
   }
-  // With no manager the map has taken effect by the time the server reads this request; should a
-  // manager without the EWMH check redirect the map, the request fails quietly and is repeated
-  // at MapNotify.
+  SetInputFocus(window, state);
+}
+
+void X11Backend::SetInputFocus(::Window window, WindowState& state) {
+  // With no manager the map has taken effect by the time the server reads this request. Should a
+  // manager without the EWMH check redirect the map, the server refuses it, and it is repeated
+  // once the window is mapped.
+  state.focusSerial = NextRequest(connection_.Dpy());
   XSetInputFocus(connection_.Dpy(), window, RevertToParent, CurrentTime);
-  state.focusOnMap = !state.mapped;
 }
 
 void X11Backend::OnMapped(::Window window, WindowState& state) {
   state.mapped = true;
-  if (!state.focusOnMap) return;
-  state.focusOnMap = false;
-  if (!state.focused) RequestFocus(window, state);
+  if (state.activateOnMap) {
+    state.activateOnMap = false;
+    RequestFocus(window, state);
+  } else if (state.focusSerial != 0 && state.focusSerial == x11::LastRefusedFocusSerial()) {
+    // Errors arrive in order with events, so a refusal of the request is known by now.
+    state.focusSerial = 0;
+    SetInputFocus(window, state);
+  }
 }
 
 void X11Backend::DestroyWindow(WindowId window) {
@@ -212,7 +224,6 @@ bool X11Backend::Dispatch(XEvent& event, Event& out) {
     bool focused = out.type == EventType::FocusIn;
     if (state->focused == focused) return false;
     state->focused = focused;
-    if (focused) state->focusOnMap = false;
   }
   return true;
 }
