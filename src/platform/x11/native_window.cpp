@@ -111,32 +111,9 @@ void CenterOver(Connection& connection, ::Window parent, int width, int height, 
   y = std::max(0, std::min(y, screenHeight - height));
 }
 
-void SetWindowIcon(Connection& connection, ::Window window, const std::vector<IconImage>& images) {
-  std::vector<const IconImage*> order;
-  for (const IconImage& image : images) {
-    if (image.size > 0 && image.argb.size() == static_cast<std::size_t>(image.size) * image.size) {
-      order.push_back(&image);
-    }
-  }
-  std::sort(order.begin(), order.end(),
-            [](const IconImage* a, const IconImage* b) { return a->size > b->size; });
-  auto elements = [&](std::size_t from) {
-    std::size_t n = 0;
-    for (std::size_t i = from; i < order.size(); ++i) n += 2 + order[i]->argb.size();
-    return n;
-  };
-  std::size_t first = 0;
-  while (first < order.size() && static_cast<long>(elements(first) * 4) > connection.MaxPropertyBytes())
-    ++first;
-  if (first == order.size()) return;
-
-  std::vector<unsigned long> data;
-  data.reserve(elements(first));
-  for (std::size_t i = first; i < order.size(); ++i) {
-    data.push_back(static_cast<unsigned long>(order[i]->size));
-    data.push_back(static_cast<unsigned long>(order[i]->size));
-    data.insert(data.end(), order[i]->argb.begin(), order[i]->argb.end());
-  }
+void SetWindowIcon(Connection& connection, ::Window window, const RunLengthArray& elements) {
+  if (elements.Empty()) return;
+  std::vector<unsigned long> data = elements.Expand<unsigned long>();
   SetCardinals(connection.Dpy(), window, connection.Atoms().netWmIcon, XA_CARDINAL, data.data(),
                static_cast<int>(data.size()));
 }

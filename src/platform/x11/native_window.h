@@ -4,6 +4,7 @@
 
 #include "platform/backend.h"
 #include "platform/x11/connection.h"
+#include "platform/x11/wire/run_length_array.h"
 
 namespace platform::x11 {
 
@@ -22,9 +23,8 @@ constexpr long kWindowEventMask = ExposureMask | StructureNotifyMask | FocusChan
 // kept on the screen.
 void CenterOver(Connection& connection, ::Window parent, int width, int height, int& x, int& y);
 
-// Sets _NET_WM_ICON to the pictures, largest first; drops the largest while the property would not
-// fit in one request.
-void SetWindowIcon(Connection& connection, ::Window window, const std::vector<IconImage>& images);
+// Sets _NET_WM_ICON to the property's elements (see IconPropertyElements).
+void SetWindowIcon(Connection& connection, ::Window window, const RunLengthArray& elements);
 
 // Asks a window manager to activate the window (_NET_ACTIVE_WINDOW, as a normal application).
 void RequestActivation(Connection& connection, ::Window window, ::Window currentlyActive);

@@ -13,6 +13,7 @@
 #include "platform/x11/event_translator.h"
 #include "platform/x11/native_window.h"
 #include "platform/x11/presenter.h"
+#include "platform/x11/wire/icon_property.h"
 
 namespace platform {
 namespace {
@@ -61,7 +62,7 @@ class X11Backend final : public Backend {
   x11::EventTranslator translator_;
   x11::ClipboardOwner clipboard_;
   std::map<::Window, WindowState> windows_;
-  std::vector<IconImage> icon_;
+  x11::RunLengthArray icon_;  // _NET_WM_ICON for every window, present and future
   std::optional<Metrics> metrics_;
   bool idleWorkDone_ = false;
 };
@@ -76,8 +77,9 @@ X11Backend::WindowState* X11Backend::Find(::Window window) {
 }
 
 void X11Backend::SetIcon(std::vector<IconImage> images) {
-  icon_ = std::move(images);
-  for (auto& [id, state] : windows_) state.iconPending = true;
+  auto maxElements = static_cast<std::size_t>(connection_.MaxPropertyBytes() / 4);
+  icon_ = x11::RunLengthArray(x11::IconPropertyElements(images, maxElements));
+  for (auto& [id, state] : windows_) state.iconPending = !icon_.Empty();
 }
 
 WindowId X11Backend::CreateWindow(const WindowParams& params) {
@@ -90,7 +92,7 @@ WindowId X11Backend::CreateWindow(const WindowParams& params) {
   WindowState& state = windows_.try_emplace(id, connection_, id).first->second;
   state.width = params.clientWidth;
   state.height = params.clientHeight;
-  state.iconPending = !icon_.empty();
+  state.iconPending = !icon_.Empty();
   return static_cast<WindowId>(id);
 }
 
