@@ -8,6 +8,7 @@
 namespace platform::x11 {
 namespace {
 
+constexpr std::size_t kShmThreshold = 128 * 1024;
 constexpr int kNativeByteOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
 
 struct CompletionMatch {
@@ -39,7 +40,11 @@ void Presenter::Present(const gfx::PixelBuffer& frame, std::span<const gfx::Rect
     if (!c.IsEmpty()) clipped.push_back(c);
   }
   if (clipped.empty()) return;
-  if (PresentShm(frame, clipped)) return;
+  std::size_t bytes = 0;
+  for (const gfx::Rect& r : clipped) bytes += static_cast<std::size_t>(r.Width()) * r.Height() * 4;
+  // Small updates (a row or two) cost no more through the socket, and leave the segment, which
+  // counts as our memory once written, unmade until a large repaint needs it.
+  if (bytes >= kShmThreshold && PresentShm(frame, clipped)) return;
   for (const gfx::Rect& r : clipped) native_ ? PutDirect(frame, r) : PutConverted(frame, r);
 }
 

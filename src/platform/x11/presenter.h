@@ -11,8 +11,8 @@
 
 namespace platform::x11 {
 
-// Copies changed rectangles of a window's frame to the window: through a shared memory image when
-// the server offers one, else with plain XPutImage straight from the frame's pixels.
+// Copies changed rectangles of a window's frame to the window: large updates through a shared memory
+// image when the server offers one, the rest with plain XPutImage straight from the frame's pixels.
 class Presenter {
  public:
   Presenter(Connection& connection, ::Window window);
