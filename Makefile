@@ -36,3 +36,7 @@ format:
 
 clean:
 	rm -rf build
+
+bench-startup: setup build/release/build.ninja
+	cmake --build --preset release -j $(JOBS) --target startup_bench
+	./build/release/bench/startup/startup_bench

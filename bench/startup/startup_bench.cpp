@@ -1,0 +1,488 @@
+// Start-up to finished first frame, rowmark against a bare Xlib+Xft program drawing the same frame.
+// Starts its own Xvfb (no window manager, so each client area lands at 391,216 on the root), then
+// launches the two programs alternately and times each from the spawn to the moment a client
+// connection of our own sees the finished frame on screen: a gate pixel (a focus dot, the last thing
+// either program can show) is polled every interval, and once it turns red the whole window is read
+// back and checked against pixels both frames share. Prints numbers; asserts nothing.
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kWindowX = 391;
+constexpr int kWindowY = 216;
+constexpr int kWindowWidth = 521;
+constexpr int kWindowHeight = 343;
+
+std::int64_t NowNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+void SleepUntil(std::int64_t ns) {
+  timespec ts{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+  }
+}
+
+void SleepMs(int ms) {
+  SleepUntil(NowNs() + static_cast<std::int64_t>(ms) * 1'000'000);
+}
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+  bool operator==(const Rgb&) const = default;
+};
+
+pid_t xvfbPid = -1;
+pid_t childPid = -1;
+
+void StopChildren() {
+  if (childPid > 0) kill(childPid, SIGKILL);
+  if (xvfbPid > 0) kill(xvfbPid, SIGTERM);
+}
+
+[[noreturn]] void Die(const std::string& message) {
+  std::fprintf(stderr, "startup_bench: %s\n", message.c_str());
+  StopChildren();
+  std::exit(1);
+}
+
+void OnSignal(int) {
+  StopChildren();
+  _exit(1);
+}
+
+// Xvfb on a display number it picks itself, told to us through -displayfd.
+std::string StartXvfb() {
+  int fds[2];
+  if (pipe(fds) != 0) Die("pipe failed");
+  xvfbPid = fork();
+  if (xvfbPid < 0) Die("fork failed");
+  if (xvfbPid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    close(fds[0]);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string number;
+  char c;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (number.empty()) Die("Xvfb did not start (is it installed?)");
+  return ":" + number;
+}
+
+class ScreenReader {
+ public:
+  explicit ScreenReader(const std::string& name) : display_(XOpenDisplay(name.c_str())) {
+    if (!display_) Die("cannot connect to " + name);
+    root_ = DefaultRootWindow(display_);
+  }
+  ~ScreenReader() { XCloseDisplay(display_); }
+  ScreenReader(const ScreenReader&) = delete;
+  ScreenReader& operator=(const ScreenReader&) = delete;
+
+  // One pixel in window coordinates: a single round trip.
+  Rgb Pixel(int x, int y) {
+    XImage* image = XGetImage(display_, root_, kWindowX + x, kWindowY + y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return {};
+    Rgb rgb = Decode(image, 0, 0);
+    XDestroyImage(image);
+    return rgb;
+  }
+
+  // The whole window area, row by row.
+  std::vector<Rgb> WindowPixels() {
+    XImage* image =
+        XGetImage(display_, root_, kWindowX, kWindowY, kWindowWidth, kWindowHeight, AllPlanes, ZPixmap);
+    std::vector<Rgb> pixels(static_cast<std::size_t>(kWindowWidth) * kWindowHeight);
+    if (!image) return pixels;
+    for (int y = 0; y < kWindowHeight; ++y) {
+      for (int x = 0; x < kWindowWidth; ++x)
+        pixels[static_cast<std::size_t>(y) * kWindowWidth + x] = Decode(image, x, y);
+    }
+    XDestroyImage(image);
+    return pixels;
+  }
+
+ private:
+  static Rgb Decode(XImage* image, int x, int y) {
+    unsigned long p = XGetPixel(image, x, y);
+    return Rgb{static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff),
+               static_cast<int>(p & 0xff)};
+  }
+
+  Display* display_;
+  ::Window root_;
+};
+
+// Window coordinates of things both frames show: grid client area at (58,34), row 1 at y 22..43 of it.
+constexpr int kGateX = 58 + 2;  // the focus rectangle's second dot on its top edge
+constexpr int kGateY = 34 + 22;
+constexpr int kBackgroundX = 10;  // plain window background, the first thing any frame shows
+constexpr int kBackgroundY = 10;
+
+const Rgb kWhite{255, 255, 255};
+const Rgb kRed{255, 0, 0};
+
+// Everything the finished frame must show; a name for the first miss, empty when all hold.
+std::string CheckFrame(const std::vector<Rgb>& px) {
+  auto at = [&](int x, int y) { return px[static_cast<std::size_t>(y) * kWindowWidth + x]; };
+  struct Probe {
+    const char* what;
+    int x, y;
+    Rgb want;
+  };
+  const Probe probes[] = {
+      {"background", kBackgroundX, kBackgroundY, {240, 240, 240}},
+      {"edge outer top/left", 56, 100, {160, 160, 160}},
+      {"edge inner top/left", 57, 100, {105, 105, 105}},
+      {"header top line", 58 + 50, 34, kWhite},
+      {"header bottom line", 58 + 50, 34 + 21, {105, 105, 105}},
+      {"data cell", 58 + 250, 34 + 66, kWhite},
+      {"silver line", 58 + 99, 34 + 66, {192, 192, 192}},
+      {"focus dot", kGateX, kGateY, kRed},
+      {"focus gap", kGateX + 1, kGateY, kWhite},
+      {"focus dot left edge", 58, 34 + 30, kRed},
+      {"scroll bar thumb", 58 + 401 + 8, 34 + 17 + 20, {205, 205, 205}},
+      {"scroll bar track", 58 + 401 + 8, 34 + 170, {240, 240, 240}},
+  };
+  for (const Probe& p : probes) {
+    if (!(at(p.x, p.y) == p.want)) return p.what;
+  }
+  // "ABC" flush left in cell (1, 1): dark pixels near the cell's left edge, none past the text.
+  int dark = 0;
+  for (int y = 34 + 23; y < 34 + 42; ++y) {
+    for (int x = 58 + 100; x < 58 + 140; ++x) dark += at(x, y).r < 96 ? 1 : 0;
+  }
+  if (dark < 10) return "text ABC";
+  for (int y = 34 + 23; y < 34 + 42; ++y) {
+    if (!(at(58 + 170, y) == kWhite)) return "cell (1, 1) right of the text";
+  }
+  return {};
+}
+
+struct ProcStatus {
+  double rssMiB = 0, anonMiB = 0, fileMiB = 0, shmemMiB = 0, hwmMiB = 0;
+  long voluntarySwitches = 0;
+};
+
+ProcStatus ReadStatus(pid_t pid) {
+  ProcStatus s;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string key;
+  long value = 0;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    if (!(fields >> key >> value)) continue;
+    double mib = static_cast<double>(value) / 1024.0;
+    if (key == "VmRSS:") s.rssMiB = mib;
+    if (key == "RssAnon:") s.anonMiB = mib;
+    if (key == "RssFile:") s.fileMiB = mib;
+    if (key == "RssShmem:") s.shmemMiB = mib;
+    if (key == "VmHWM:") s.hwmMiB = mib;
+    if (key == "voluntary_ctxt_switches:") s.voluntarySwitches = value;
+  }
+  return s;
+}
+
+// User plus system time in clock ticks, and the scheduler's nanoseconds on a CPU.
+struct CpuUse {
+  long ticks = 0;
+  long long runNs = 0;
+};
+
+CpuUse ReadCpu(pid_t pid) {
+  CpuUse use;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::size_t close = text.rfind(')');
+  if (close != std::string::npos) {
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    // After the command name: state is field 3, utime 14, stime 15.
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+      if (i == 14) utime = std::atol(field.c_str());
+      if (i == 15) stime = std::atol(field.c_str());
+    }
+    use.ticks = utime + stime;
+  }
+  std::ifstream sched("/proc/" + std::to_string(pid) + "/schedstat");
+  sched >> use.runNs;
+  return use;
+}
+
+struct Options {
+  std::string rowmark = ROWMARK_PATH;
+  std::string baseline = BASELINE_PATH;
+  int runs = 20;
+  int intervalUs = 500;
+  int timeoutMs = 10'000;
+};
+
+struct Run {
+  double firstPixelsMs = -1;  // the window's background first on screen
+  double finishedMs = -1;     // the finished frame on screen
+  ProcStatus status;          // sampled right after the finished frame
+};
+
+class Launcher {
+ public:
+  Launcher(const std::string& display, const Options& options) : options_(options) {
+    for (char** e = environ; *e; ++e) {
+      if (std::strncmp(*e, "DISPLAY=", 8) != 0) env_.emplace_back(*e);
+    }
+    env_.push_back("DISPLAY=" + display);
+  }
+
+  pid_t Spawn(const std::string& path) {
+    std::vector<char*> envp;
+    for (std::string& e : env_) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string arg0 = path;
+    char* argv[] = {arg0.data(), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+      Die("cannot start " + path);
+    childPid = pid;
+    return pid;
+  }
+
+  // Spawns `path`, waits for its finished frame and leaves it running; pid < 0 when it never came.
+  Run Start(ScreenReader& screen, const std::string& path, pid_t& pid, std::string& failure) {
+    Run run;
+    const std::int64_t interval = static_cast<std::int64_t>(options_.intervalUs) * 1000;
+    const std::int64_t start = NowNs();
+    pid = Spawn(path);
+    std::int64_t next = start;
+    std::string lastMiss = "gate pixel";
+    for (;;) {
+      next += interval;
+      SleepUntil(next);
+      const std::int64_t polled = NowNs();
+      if (polled - start > static_cast<std::int64_t>(options_.timeoutMs) * 1'000'000) {
+        failure = "no finished frame within " + std::to_string(options_.timeoutMs) +
+                  " ms (first miss: " + lastMiss + ")";
+        break;
+      }
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        childPid = -1;
+        failure = "exited before its first frame (status " + std::to_string(status) + ")";
+        pid = -1;
+        return run;
+      }
+      if (run.firstPixelsMs < 0 && screen.Pixel(kBackgroundX, kBackgroundY) == Rgb{240, 240, 240}) {
+        run.firstPixelsMs = static_cast<double>(polled - start) / 1e6;
+      }
+      if (!(screen.Pixel(kGateX, kGateY) == kRed)) continue;
+      lastMiss = CheckFrame(screen.WindowPixels());
+      if (!lastMiss.empty()) continue;
+      run.finishedMs = static_cast<double>(polled - start) / 1e6;
+      if (run.firstPixelsMs < 0) run.firstPixelsMs = run.finishedMs;
+      run.status = ReadStatus(pid);
+      return run;
+    }
+    Stop(screen, pid);
+    pid = -1;
+    return run;
+  }
+
+  // Kills the program and waits until its window has left the screen.
+  void Stop(ScreenReader& screen, pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    childPid = -1;
+    const std::int64_t deadline = NowNs() + 2'000'000'000;
+    while (screen.Pixel(kGateX, kGateY) == kRed && NowNs() < deadline) SleepMs(1);
+  }
+
+ private:
+  const Options& options_;
+  std::vector<std::string> env_;
+};
+
+struct Summary {
+  double min = 0, median = 0, max = 0;
+};
+
+Summary Summarise(std::vector<double> values) {
+  Summary s;
+  if (values.empty()) return s;
+  std::sort(values.begin(), values.end());
+  s.min = values.front();
+  s.max = values.back();
+  std::size_t n = values.size();
+  s.median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  return s;
+}
+
+struct Program {
+  const char* name;
+  std::string path;
+  std::vector<Run> runs;
+  int failures = 0;
+  std::string lastFailure;
+};
+
+Options ParseOptions(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) Die(arg + " needs a value");
+      return argv[++i];
+    };
+    if (arg == "--runs") {
+      o.runs = std::max(1, std::atoi(value().c_str()));
+    } else if (arg == "--rowmark") {
+      o.rowmark = value();
+    } else if (arg == "--baseline") {
+      o.baseline = value();
+    } else if (arg == "--interval-us") {
+      o.intervalUs = std::max(50, std::atoi(value().c_str()));
+    } else {
+      std::fprintf(stderr,
+                   "usage: startup_bench [--runs N] [--rowmark PATH] [--baseline PATH] [--interval-us US]\n");
+      std::exit(arg == "--help" ? 0 : 2);
+    }
+  }
+  return o;
+}
+
+void PrintIdle(ScreenReader& screen, Launcher& launcher, Program& program) {
+  pid_t pid = -1;
+  std::string failure;
+  Run run = launcher.Start(screen, program.path, pid, failure);
+  if (pid < 0) {
+    std::printf("  %-13s %s\n", program.name, failure.c_str());
+    return;
+  }
+  // Whatever a program defers to its first idle moment runs now, outside the measured second.
+  SleepMs(300);
+  ProcStatus settled = ReadStatus(pid);
+  CpuUse before = ReadCpu(pid);
+  SleepMs(1000);
+  CpuUse after = ReadCpu(pid);
+  ProcStatus idle = ReadStatus(pid);
+  launcher.Stop(screen, pid);
+  std::printf(
+      "  %-13s VmRSS %.2f MiB at first frame, %.2f MiB 0.3 s later (anon %.2f, file %.2f, shmem %.2f; "
+      "peak %.2f)\n",
+      program.name, run.status.rssMiB, settled.rssMiB, settled.anonMiB, settled.fileMiB, settled.shmemMiB,
+      settled.hwmMiB);
+  std::printf("  %-13s idle 1 s: %ld CPU ticks, %.3f ms on a CPU, %ld voluntary context switches\n", "",
+              after.ticks - before.ticks, static_cast<double>(after.runNs - before.runNs) / 1e6,
+              idle.voluntarySwitches - settled.voluntarySwitches);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options = ParseOptions(argc, argv);
+  signal(SIGINT, OnSignal);
+  signal(SIGTERM, OnSignal);
+  for (const std::string& path : {options.rowmark, options.baseline}) {
+    if (access(path.c_str(), X_OK) != 0) Die(path + " is not an executable (build it first)");
+  }
+
+  std::string display = StartXvfb();
+  ScreenReader screen(display);
+  Launcher launcher(display, options);
+  Program programs[] = {{"rowmark", options.rowmark, {}, 0, {}},
+                        {"xft_baseline", options.baseline, {}, 0, {}}};
+
+  // One unmeasured start each warms the page cache and fontconfig's cache files.
+  for (Program& p : programs) {
+    pid_t pid = -1;
+    std::string failure;
+    launcher.Start(screen, p.path, pid, failure);
+    if (pid < 0) Die(std::string(p.name) + ": " + failure);
+    launcher.Stop(screen, pid);
+  }
+
+  // Alternating, and swapping who goes first each round, so drift in the machine's load hits both.
+  for (int i = 0; i < options.runs; ++i) {
+    for (int k = 0; k < 2; ++k) {
+      Program& p = programs[(i + k) % 2];
+      pid_t pid = -1;
+      std::string failure;
+      Run run = launcher.Start(screen, p.path, pid, failure);
+      if (pid < 0) {
+        ++p.failures;
+        p.lastFailure = failure;
+        continue;
+      }
+      launcher.Stop(screen, pid);
+      p.runs.push_back(run);
+    }
+  }
+
+  std::printf("Start-up to finished first frame, %d alternating runs each, polled every %d us from outside\n",
+              options.runs, options.intervalUs);
+  std::printf("(Xvfb %s 1280x1024x24, no window manager; spawn to the frame on screen)\n\n", display.c_str());
+  std::printf("  %-13s %9s %9s %9s   %s\n", "", "min ms", "median", "max", "first pixels, median ms");
+  double medians[2] = {0, 0};
+  double rss[2] = {0, 0};
+  for (int i = 0; i < 2; ++i) {
+    Program& p = programs[i];
+    std::vector<double> finished, first, resident;
+    for (const Run& r : p.runs) {
+      finished.push_back(r.finishedMs);
+      first.push_back(r.firstPixelsMs);
+      resident.push_back(r.status.rssMiB);
+    }
+    Summary s = Summarise(finished);
+    medians[i] = s.median;
+    rss[i] = Summarise(resident).median;
+    std::printf("  %-13s %9.2f %9.2f %9.2f   %.2f\n", p.name, s.min, s.median, s.max,
+                Summarise(first).median);
+    if (p.failures > 0) std::printf("  %-13s %d runs failed: %s\n", "", p.failures, p.lastFailure.c_str());
+  }
+  if (medians[1] > 0) {
+    std::printf("\n  ratio of medians rowmark / xft_baseline: %.3f (goal: at most 1.15)\n",
+                medians[0] / medians[1]);
+  }
+  std::printf(
+      "  VmRSS at first frame, median: rowmark %.2f MiB (goal: at most 6.5), xft_baseline %.2f MiB\n\n",
+      rss[0], rss[1]);
+  std::printf("Resident memory and idle CPU, one more start each:\n");
+  for (Program& p : programs) PrintIdle(screen, launcher, p);
+
+  kill(xvfbPid, SIGTERM);
+  waitpid(xvfbPid, nullptr, 0);
+  return 0;
+}
