@@ -221,6 +221,7 @@ ProcStatus ReadStatus(pid_t pid) {
 struct CpuUse {
   long ticks = 0;
   long long runNs = 0;
+  long minorFaults = 0;
 };
 
 CpuUse ReadCpu(pid_t pid) {
@@ -231,9 +232,10 @@ CpuUse ReadCpu(pid_t pid) {
   if (close != std::string::npos) {
     std::istringstream fields(text.substr(close + 2));
     std::string field;
-    // After the command name: state is field 3, utime 14, stime 15.
+    // After the command name: state is field 3, minflt 10, utime 14, stime 15.
     long utime = 0, stime = 0;
     for (int i = 3; i <= 15 && fields >> field; ++i) {
+      if (i == 10) use.minorFaults = std::atol(field.c_str());
       if (i == 14) utime = std::atol(field.c_str());
       if (i == 15) stime = std::atol(field.c_str());
     }
@@ -256,6 +258,7 @@ struct Run {
   double firstPixelsMs = -1;  // the window's background first on screen
   double finishedMs = -1;     // the finished frame on screen
   ProcStatus status;          // sampled right after the finished frame
+  CpuUse cpu;                 // the program's own CPU use up to then
 };
 
 class Launcher {
@@ -313,6 +316,7 @@ class Launcher {
       run.finishedMs = static_cast<double>(polled - start) / 1e6;
       if (run.firstPixelsMs < 0) run.firstPixelsMs = run.finishedMs;
       run.status = ReadStatus(pid);
+      run.cpu = ReadCpu(pid);
       return run;
     }
     Stop(screen, pid);
@@ -409,17 +413,7 @@ void PrintIdle(ScreenReader& screen, Launcher& launcher, Program& program) {
               idle.voluntarySwitches - settled.voluntarySwitches);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  Options options = ParseOptions(argc, argv);
-  signal(SIGINT, OnSignal);
-  signal(SIGTERM, OnSignal);
-  for (const std::string& path : {options.rowmark, options.baseline}) {
-    if (access(path.c_str(), X_OK) != 0) Die(path + " is not an executable (build it first)");
-  }
-
-  std::string display = StartXvfb();
+void Measure(const std::string& display, const Options& options) {
   ScreenReader screen(display);
   Launcher launcher(display, options);
   Program programs[] = {{"rowmark", options.rowmark, {}, 0, {}},
@@ -454,24 +448,29 @@ int main(int argc, char** argv) {
   std::printf("Start-up to finished first frame, %d alternating runs each, polled every %d us from outside\n",
               options.runs, options.intervalUs);
   std::printf("(Xvfb %s 1280x1024x24, no window manager; spawn to the frame on screen)\n\n", display.c_str());
-  std::printf("  %-13s %9s %9s %9s   %s\n", "", "min ms", "median", "max", "first pixels, median ms");
+  std::printf("  %-13s %8s %8s %8s | %12s %12s %12s\n", "", "min ms", "median", "max", "first pixels",
+              "on CPU", "minor faults");
   double medians[2] = {0, 0};
   double rss[2] = {0, 0};
   for (int i = 0; i < 2; ++i) {
     Program& p = programs[i];
-    std::vector<double> finished, first, resident;
+    std::vector<double> finished, first, resident, cpu, faults;
     for (const Run& r : p.runs) {
       finished.push_back(r.finishedMs);
       first.push_back(r.firstPixelsMs);
       resident.push_back(r.status.rssMiB);
+      cpu.push_back(static_cast<double>(r.cpu.runNs) / 1e6);
+      faults.push_back(static_cast<double>(r.cpu.minorFaults));
     }
     Summary s = Summarise(finished);
     medians[i] = s.median;
     rss[i] = Summarise(resident).median;
-    std::printf("  %-13s %9.2f %9.2f %9.2f   %.2f\n", p.name, s.min, s.median, s.max,
-                Summarise(first).median);
+    std::printf("  %-13s %8.2f %8.2f %8.2f | %12.2f %12.2f %12.0f\n", p.name, s.min, s.median, s.max,
+                Summarise(first).median, Summarise(cpu).median, Summarise(faults).median);
     if (p.failures > 0) std::printf("  %-13s %d runs failed: %s\n", "", p.failures, p.lastFailure.c_str());
   }
+  std::printf(
+      "  (the last three: medians; ms to the window's background first shown, ms on a CPU to the frame)\n");
   if (medians[1] > 0) {
     std::printf("\n  ratio of medians rowmark / xft_baseline: %.3f (goal: at most 1.15)\n",
                 medians[0] / medians[1]);
@@ -481,7 +480,19 @@ int main(int argc, char** argv) {
       rss[0], rss[1]);
   std::printf("Resident memory and idle CPU, one more start each:\n");
   for (Program& p : programs) PrintIdle(screen, launcher, p);
+}
 
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options = ParseOptions(argc, argv);
+  signal(SIGINT, OnSignal);
+  signal(SIGTERM, OnSignal);
+  for (const std::string& path : {options.rowmark, options.baseline}) {
+    if (access(path.c_str(), X_OK) != 0) Die(path + " is not an executable (build it first)");
+  }
+  std::string display = StartXvfb();
+  Measure(display, options);
   kill(xvfbPid, SIGTERM);
   waitpid(xvfbPid, nullptr, 0);
   return 0;
