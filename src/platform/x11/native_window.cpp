@@ -89,26 +89,23 @@ const std::string& HostName() {
   return window;
 }
 
-void CenterOver(Connection& connection, ::Window parent, int width, int height, int& x, int& y) {
+void CenterOver(Connection& connection, ::Window parent, int parentWidth, int parentHeight, int width,
+                int height, int& x, int& y) {
   Display* display = connection.Dpy();
-  int areaX = 0, areaY = 0;
-  int areaWidth = DisplayWidth(display, connection.ScreenNumber());
-  int areaHeight = DisplayHeight(display, connection.ScreenNumber());
-  int screenWidth = areaWidth, screenHeight = areaHeight;
-  if (parent != None) {
-    ::Window root = None, child = None;
-    int px = 0, py = 0;
-    unsigned int pw = 0, ph = 0, border = 0, depth = 0;
-    if (XGetGeometry(display, parent, &root, &px, &py, &pw, &ph, &border, &depth) &&
-        XTranslateCoordinates(display, parent, connection.Root(), 0, 0, &areaX, &areaY, &child)) {
-      areaWidth = static_cast<int>(pw);
-      areaHeight = static_cast<int>(ph);
-    }
+  const int screenWidth = DisplayWidth(display, connection.ScreenNumber());
+  const int screenHeight = DisplayHeight(display, connection.ScreenNumber());
+  int areaX = 0, areaY = 0, areaWidth = screenWidth, areaHeight = screenHeight;
+  ::Window child = None;
+  // The parent's client area on the screen, wherever a window manager has put its frame.
+  if (parent != None &&
+      XTranslateCoordinates(display, parent, connection.Root(), 0, 0, &areaX, &areaY, &child)) {
+    areaWidth = parentWidth;
+    areaHeight = parentHeight;
+  } else {
+    areaX = areaY = 0;
   }
-  x = areaX + (areaWidth - width) / 2;
-  y = areaY + (areaHeight - height) / 2;
-  x = std::max(0, std::min(x, screenWidth - width));
-  y = std::max(0, std::min(y, screenHeight - height));
+  x = std::max(0, std::min(areaX + (areaWidth - width) / 2, screenWidth - width));
+  y = std::max(0, std::min(areaY + (areaHeight - height) / 2, screenHeight - height));
 }
 
 void SetWindowIcon(Connection& connection, ::Window window, const RunLengthArray& elements) {

@@ -19,9 +19,10 @@ constexpr long kWindowEventMask = ExposureMask | StructureNotifyMask | FocusChan
 // for a dialog, the window it belongs to.
 ::Window CreateNativeWindow(Connection& connection, const WindowParams& params, int x, int y);
 
-// Where a dialog's client area goes to be centred over `parent` (or the screen when it is None),
-// kept on the screen.
-void CenterOver(Connection& connection, ::Window parent, int width, int height, int& x, int& y);
+// Where a dialog's client area goes to be centred over the client area of `parent` (or over the
+// screen when it is None), kept on the screen.
+void CenterOver(Connection& connection, ::Window parent, int parentWidth, int parentHeight, int width,
+                int height, int& x, int& y);
 
 // Sets _NET_WM_ICON to the property's elements (see IconPropertyElements).
 void SetWindowIcon(Connection& connection, ::Window window, const RunLengthArray& elements);

@@ -85,8 +85,9 @@ void X11Backend::SetIcon(std::vector<IconImage> images) {
 WindowId X11Backend::CreateWindow(const WindowParams& params) {
   int x = params.left, y = params.top;
   if (params.kind == WindowKind::Dialog && params.centerOnParent) {
-    ::Window parent = Find(params.transientFor) ? params.transientFor : None;
-    x11::CenterOver(connection_, parent, params.clientWidth, params.clientHeight, x, y);
+    WindowState* parent = Find(params.transientFor);
+    x11::CenterOver(connection_, parent ? params.transientFor : None, parent ? parent->width : 0,
+                    parent ? parent->height : 0, params.clientWidth, params.clientHeight, x, y);
   }
   ::Window id = x11::CreateNativeWindow(connection_, params, x, y);
   WindowState& state = windows_.try_emplace(id, connection_, id).first->second;
