@@ -22,7 +22,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -178,7 +177,7 @@ std::string CheckFrame(const std::vector<Rgb>& px) {
       {"scroll bar track", 58 + 401 + 8, 34 + 170, {240, 240, 240}},
   };
   for (const Probe& p : probes) {
-    if (!(at(p.x, p.y) == p.want)) return p.what;
+    if (at(p.x, p.y) != p.want) return p.what;
   }
   // "ABC" flush left in cell (1, 1): dark pixels near the cell's left edge, none past the text.
   int dark = 0;
@@ -187,7 +186,7 @@ std::string CheckFrame(const std::vector<Rgb>& px) {
   }
   if (dark < 10) return "text ABC";
   for (int y = 34 + 23; y < 34 + 42; ++y) {
-    if (!(at(58 + 170, y) == kWhite)) return "cell (1, 1) right of the text";
+    if (at(58 + 170, y) != kWhite) return "cell (1, 1) right of the text";
   }
   return {};
 }
@@ -310,7 +309,7 @@ class Launcher {
       if (run.firstPixelsMs < 0 && screen.Pixel(kBackgroundX, kBackgroundY) == Rgb{240, 240, 240}) {
         run.firstPixelsMs = static_cast<double>(polled - start) / 1e6;
       }
-      if (!(screen.Pixel(kGateX, kGateY) == kRed)) continue;
+      if (screen.Pixel(kGateX, kGateY) != kRed) continue;
       lastMiss = CheckFrame(screen.WindowPixels());
       if (!lastMiss.empty()) continue;
       run.finishedMs = static_cast<double>(polled - start) / 1e6;
