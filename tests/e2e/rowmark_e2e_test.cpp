@@ -1,4 +1,3 @@
-#include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -84,7 +83,9 @@ TEST_F(RowmarkE2E, WindowHasItsTitleClassPidIconAndStoredGeometry) {
   auto pid = client.CardinalProperty(window.id, "_NET_WM_PID");
   ASSERT_EQ(pid.size(), 1u);
   EXPECT_EQ(pid[0], program->Pid());
-  auto icon = client.CardinalProperty(window.id, "_NET_WM_ICON");
+  // The icon may follow the first frame by a moment.
+  std::vector<long> icon;
+  e2e::WaitFor([&] { return !(icon = client.CardinalProperty(window.id, "_NET_WM_ICON")).empty(); }, 5s);
   std::vector<long> sizes;
   for (std::size_t i = 0; i + 1 < icon.size(); i += 2 + static_cast<std::size_t>(icon[i] * icon[i + 1])) {
     EXPECT_EQ(icon[i], icon[i + 1]);
@@ -222,6 +223,8 @@ TEST(RowmarkLostServer, EndsWithOneLineAndCodeOne) {
 class ErrorBoxE2E : public RowmarkE2E {
  protected:
   std::optional<WindowInfo> OpenBox() {
+    // Clicks closer together than the double-click time would not all be clicks.
+    std::this_thread::sleep_for(600ms);
     ClickRow(3);
     return client.FindWindow("rowmark_faulty", 5s);
   }
@@ -262,6 +265,9 @@ TEST_F(ErrorBoxE2E, MissingLayoutDescriptionShowsTheExactTextAndOkEndsWith217) {
                              "used. See the global variable RequireDerivedFormResource."),
                          platform::kNoWindow);
   expected.CreateHandle(backend);
+  expected.Show();
+  platform::Event e;
+  while (backend.NextEvent(e, false)) expected.HandleEvent(e);
   expected.Paint();
   EXPECT_EQ(box->width, expected.ClientWidth);
   EXPECT_EQ(box->height, expected.ClientHeight);

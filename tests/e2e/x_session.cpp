@@ -33,15 +33,15 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeou
 Xvfb::Xvfb() {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
+  const std::string displayFd = std::to_string(pipeFds[1]);
   pid_ = fork();
   if (pid_ == 0) {
-    dup2(pipeFds[1], 3);
     close(pipeFds[0]);
     int devnull = open("/dev/null", O_WRONLY);
     dup2(devnull, 1);
     dup2(devnull, 2);
-    execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
-           static_cast<char*>(nullptr));
+    execlp("Xvfb", "Xvfb", "-displayfd", displayFd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+           "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(pipeFds[1]);
