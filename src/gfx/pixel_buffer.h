@@ -1,7 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
 
 #include "gfx/rect.h"
 
@@ -21,24 +22,35 @@ class PixelBuffer {
  public:
   PixelBuffer() = default;
   PixelBuffer(int width, int height, Pixel fill = 0);
+  PixelBuffer(const PixelBuffer& other);
+  PixelBuffer& operator=(const PixelBuffer& other);
+  PixelBuffer(PixelBuffer&&) noexcept = default;
+  PixelBuffer& operator=(PixelBuffer&&) noexcept = default;
 
   int Width() const { return width_; }
   int Height() const { return height_; }
   Rect Bounds() const { return {0, 0, width_, height_}; }
   // Resizing keeps nothing of the old contents.
   void Resize(int width, int height, Pixel fill = 0);
+  void Fill(Pixel color);
 
   Pixel At(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
   Pixel& At(int x, int y) { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
-  Pixel* Row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
-  const Pixel* Row(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
-  const Pixel* Data() const { return pixels_.data(); }
-  Pixel* Data() { return pixels_.data(); }
+  Pixel* Row(int y) { return pixels_.get() + static_cast<std::size_t>(y) * width_; }
+  const Pixel* Row(int y) const { return pixels_.get() + static_cast<std::size_t>(y) * width_; }
+  const Pixel* Data() const { return pixels_.get(); }
+  Pixel* Data() { return pixels_.get(); }
 
  private:
   int width_ = 0;
   int height_ = 0;
-  std::vector<Pixel> pixels_;
+  struct Free {
+    void operator()(Pixel* p) const { std::free(p); }
+  };
+  std::size_t Size() const { return static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_); }
+
+  // calloc: a large zeroed block costs no page faults until it is painted.
+  std::unique_ptr<Pixel[], Free> pixels_;
 };
 
 }  // namespace gfx

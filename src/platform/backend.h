@@ -108,6 +108,9 @@ struct WindowParams {
   WindowKind kind = WindowKind::Main;
   WindowId transientFor = kNoWindow;  // dialogs: the window they belong to
   bool centerOnParent = false;        // dialogs: place over the parent (or the screen) instead of left/top
+  // The colour the window shows where nothing was presented: at first, and wherever it is exposed
+  // again. The form leaves those areas to it instead of presenting them.
+  gfx::Pixel background = 0;
 };
 
 struct Metrics {

@@ -74,10 +74,11 @@ void TForm::CreateHandle(platform::Backend& backend) {
   params.top = Top;
   params.clientWidth = ClientWidth;
   params.clientHeight = ClientHeight;
+  params.background = gfx::ColorToPixel(gfx::clBtnFace);
   CreateParams(params);
   window_ = backend.CreateWindow(params);
   buffer_.Resize(ClientWidth, ClientHeight);
-  Invalidate();
+  InvalidateControls({0, 0, ClientWidth, ClientHeight});
 }
 
 void TForm::Show() {
@@ -178,7 +179,7 @@ void TForm::HandleEvent(const platform::Event& e) {
       SetWindowFocused(false);
       break;
     case EventType::Expose:
-      InvalidateRect(e.area);
+      InvalidateControls(e.area);
       break;
     case EventType::Resize:
       if (e.width != ClientWidth || e.height != ClientHeight) {
@@ -186,7 +187,7 @@ void TForm::HandleEvent(const platform::Event& e) {
         ClientHeight = e.height;
         buffer_.Resize(ClientWidth, ClientHeight);
         invalid_.clear();
-        Invalidate();
+        InvalidateControls({0, 0, ClientWidth, ClientHeight});
       }
       break;
     case EventType::Close:
@@ -206,6 +207,10 @@ void TForm::InvalidateRect(const TRect& r) {
     for (const TRect& existing : invalid_) all = all.Union(existing);
     invalid_.assign(1, all);
   }
+}
+
+void TForm::InvalidateControls(const TRect& r) {
+  for (const TControl* c : controls_) InvalidateRect(r.Intersect(c->BoundsRect()));
 }
 
 void TForm::Paint() {

@@ -57,6 +57,9 @@ class TForm : public TComponent {
 
   void InvalidateRect(const TRect& r);  // client coordinates
   void Invalidate() { InvalidateRect({0, 0, ClientWidth, ClientHeight}); }
+  // Where the window already shows its background colour (at first, or exposed again), only the
+  // controls need painting.
+  void InvalidateControls(const TRect& r);
   bool PaintPending() const { return !invalid_.empty(); }
   // Paints the invalid rectangles into the buffer and presents them.
   void Paint();

@@ -272,7 +272,7 @@ TEST_F(ErrorBoxE2E, MissingLayoutDescriptionShowsTheExactTextAndOkEndsWith217) {
   EXPECT_EQ(box->width, expected.ClientWidth);
   EXPECT_EQ(box->height, expected.ClientHeight);
   window = *box;
-  EXPECT_EQ(WaitFrame(expected.Buffer()), 0);
+  EXPECT_EQ(WaitFrame(backend.Screen(expected.Handle())), 0);
 
   client.Tap(XK_Return);
   EXPECT_EQ(program->WaitExit(), 217);

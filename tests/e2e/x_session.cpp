@@ -131,7 +131,13 @@ long Program::CpuTicks() const {
   return utime + stime;
 }
 
+namespace {
+// Windows of the program come and go while the test looks at them; a vanished one is no failure.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+}  // namespace
+
 Client::Client(const std::string& display) {
+  XSetErrorHandler(IgnoreXError);
   dpy_ = XOpenDisplay(display.c_str());
   if (!dpy_) throw std::runtime_error("cannot open " + display);
 }

@@ -53,7 +53,7 @@ WindowId HeadlessBackend::CreateWindow(const WindowParams& params) {
   WindowId id = nextId_++;
   Window& w = windows_[id];
   w.params = params;
-  w.screen.Resize(params.clientWidth, params.clientHeight);
+  w.screen.Resize(params.clientWidth, params.clientHeight, params.background);
   return id;
 }
 
@@ -80,7 +80,7 @@ void HeadlessBackend::FocusWindow(WindowId window) { SetFocus(window); }
 void HeadlessBackend::Present(WindowId window, const gfx::PixelBuffer& frame, std::span<const gfx::Rect> rects) {
   Window& w = windows_.at(window);
   if (w.screen.Width() != frame.Width() || w.screen.Height() != frame.Height())
-    w.screen.Resize(frame.Width(), frame.Height());
+    w.screen.Resize(frame.Width(), frame.Height(), w.params.background);
   for (const gfx::Rect& r : rects) {
     gfx::Rect c = r.Intersect(frame.Bounds());
     for (int y = c.Top; y < c.Bottom; ++y)

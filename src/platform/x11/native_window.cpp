@@ -1,5 +1,7 @@
 #include "platform/x11/native_window.h"
 
+#include "platform/x11/wire/pixel_format.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,14 +42,19 @@ const std::string& HostName() {
   int height = std::max(1, params.clientHeight);
 
   XSetWindowAttributes attributes{};
-  attributes.background_pixmap = None;  // we paint every pixel: no flash of a background first
+  // The server fills what the form leaves to it, so a flat background never crosses the wire.
+  const Visual* visual = connection.ScreenVisual();
+  attributes.background_pixel = PixelFormat(static_cast<std::uint32_t>(visual->red_mask),
+                                            static_cast<std::uint32_t>(visual->green_mask),
+                                            static_cast<std::uint32_t>(visual->blue_mask))
+                                    .Convert(params.background);
   attributes.border_pixel = 0;
   attributes.bit_gravity = NorthWestGravity;
   attributes.event_mask = kWindowEventMask;
   ::Window window =
       XCreateWindow(display, connection.Root(), x, y, static_cast<unsigned>(width),
                     static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                    CWBackPixmap | CWBorderPixel | CWBitGravity | CWEventMask, &attributes);
+                    CWBackPixel | CWBorderPixel | CWBitGravity | CWEventMask, &attributes);
 
   SetTextProperty(display, window, XA_WM_NAME, XA_STRING, Utf8ToLatin1(params.title));
   SetTextProperty(display, window, atoms.netWmName, atoms.utf8String, params.title);
