@@ -97,6 +97,8 @@ struct IconImage {
   std::vector<std::uint32_t> argb;
 };
 
+using IconSource = std::vector<IconImage> (*)();
+
 enum class WindowKind { Main, Dialog };
 
 struct WindowParams {
@@ -123,8 +125,9 @@ class Backend {
  public:
   virtual ~Backend() = default;
 
-  // Sets the application icon on every window, present and future.
-  virtual void SetIcon(std::vector<IconImage> images) = 0;
+  // Sets the application icon on every window, present and future. The pictures are made by
+  // `source` when the back end first needs them, which may be after the first frame.
+  virtual void SetIcon(IconSource source) = 0;
 
   // Windows are created hidden; ShowWindow maps one and asks for the keyboard focus.
   virtual WindowId CreateWindow(const WindowParams& params) = 0;

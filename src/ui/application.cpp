@@ -30,13 +30,8 @@ TApplication::~TApplication() {
   if (Application == this) Application = nullptr;
 }
 
-void TApplication::Initialize() { iconLoader_ = FindIconResource("MAINICON"); }
-
-void TApplication::SetPendingIcon() {
-  if (!iconLoader_) return;
-  IconLoader loader = iconLoader_;
-  iconLoader_ = nullptr;
-  backend_->SetIcon(loader());
+void TApplication::Initialize() {
+  if (IconLoader loader = FindIconResource("MAINICON")) backend_->SetIcon(loader);
 }
 
 void TApplication::AddForm(TForm* form) {
@@ -65,7 +60,6 @@ bool TApplication::HandleMessage(bool wait) {
   if (sincePaint_ >= kMaxMessagesBetweenPaints || !backend_->NextEvent(e, false)) {
     sincePaint_ = 0;
     PaintForms();
-    if (mainForm_ && mainForm_->Visible()) SetPendingIcon();
     if (terminated_ || !backend_->NextEvent(e, wait)) return false;
   }
   ++sincePaint_;
@@ -143,7 +137,6 @@ int TApplication::HandleStartupError(const std::exception& error) {
 }
 
 TApplication::BoxAnswer TApplication::RunErrorBox(const std::string& text) {
-  SetPendingIcon();
   const bool mainShown = mainForm_ && mainForm_->Visible();
   auto* box = new TErrorBox(this, title_, text, mainShown ? mainForm_->Handle() : platform::kNoWindow);
   errorBox_ = box;

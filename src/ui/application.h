@@ -7,7 +7,6 @@
 #include "platform/backend.h"
 #include "ui/component.h"
 #include "ui/form.h"
-#include "ui/resources.h"
 
 namespace ui {
 
@@ -19,8 +18,7 @@ class TApplication : public TComponent {
   TApplication(std::unique_ptr<platform::Backend> backend, std::string title);
   ~TApplication() override;
 
-  // Takes the MAINICON resource, if there is one, as the icon of every window. The pictures are
-  // decoded once the main window's first frame is out, or before an error box shows.
+  // Takes the MAINICON resource, if there is one, as the icon of every window.
   void Initialize();
 
   // Allocates a T, points `reference` at it, then constructs it; the first form becomes the main
@@ -70,7 +68,6 @@ class TApplication : public TComponent {
   void PaintForms();
   TForm* FormOf(platform::WindowId window) const;
   BoxAnswer RunErrorBox(const std::string& text);
-  void SetPendingIcon();
 
   std::unique_ptr<platform::Backend> backend_;
   std::string title_;
@@ -78,7 +75,6 @@ class TApplication : public TComponent {
   TForm* errorBox_ = nullptr;  // the open error box, if any
   bool terminated_ = false;
   int sincePaint_ = 0;         // messages handled since the last paint
-  IconLoader iconLoader_ = nullptr;  // the icon still to be handed to the back end
 };
 
 extern TApplication* Application;

@@ -13,7 +13,7 @@ namespace ui {
 bool RegisterFormResource(std::string_view className, std::string_view text);
 std::optional<std::string_view> FindFormResource(std::string_view className);
 
-using IconLoader = std::vector<platform::IconImage> (*)();
+using IconLoader = platform::IconSource;
 bool RegisterIconResource(std::string_view name, IconLoader loader);
 IconLoader FindIconResource(std::string_view name);
 

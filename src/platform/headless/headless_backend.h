@@ -48,7 +48,7 @@ class HeadlessBackend : public Backend {
   std::function<void()> onIdle;
 
   // Back end side.
-  void SetIcon(std::vector<IconImage> images) override { icon_ = std::move(images); }
+  void SetIcon(IconSource source) override { icon_ = source(); }
   WindowId CreateWindow(const WindowParams& params) override;
   void ShowWindow(WindowId window) override;
   void DestroyWindow(WindowId window) override;

@@ -25,7 +25,7 @@ class X11Backend final : public Backend {
   X11Backend() : translator_(connection_), clipboard_(connection_) {}
   ~X11Backend() override;
 
-  void SetIcon(std::vector<IconImage> images) override;
+  void SetIcon(IconSource source) override;
   WindowId CreateWindow(const WindowParams& params) override;
   void ShowWindow(WindowId window) override;
   void DestroyWindow(WindowId window) override;
@@ -63,8 +63,10 @@ class X11Backend final : public Backend {
   x11::ClipboardOwner clipboard_;
   std::map<::Window, WindowState> windows_;
   x11::RunLengthArray icon_;  // _NET_WM_ICON for every window, present and future
+  IconSource iconSource_ = nullptr;  // makes the pictures for icon_, not yet called
   std::optional<Metrics> metrics_;
   bool idleWorkDone_ = false;
+  bool syncedForIdleWork_ = false;  // the server had answered everything before the first idle work
 };
 
 X11Backend::~X11Backend() {
@@ -76,10 +78,9 @@ X11Backend::WindowState* X11Backend::Find(::Window window) {
   return it == windows_.end() ? nullptr : &it->second;
 }
 
-void X11Backend::SetIcon(std::vector<IconImage> images) {
-  auto maxElements = static_cast<std::size_t>(connection_.MaxPropertyBytes() / 4);
-  icon_ = x11::RunLengthArray(x11::IconPropertyElements(images, maxElements));
-  for (auto& [id, state] : windows_) state.iconPending = !icon_.Empty();
+void X11Backend::SetIcon(IconSource source) {
+  iconSource_ = source;
+  for (auto& [id, state] : windows_) state.iconPending = source != nullptr;
 }
 
 WindowId X11Backend::CreateWindow(const WindowParams& params) {
@@ -93,7 +94,7 @@ WindowId X11Backend::CreateWindow(const WindowParams& params) {
   WindowState& state = windows_.try_emplace(id, connection_, id).first->second;
   state.width = params.clientWidth;
   state.height = params.clientHeight;
-  state.iconPending = !icon_.Empty();
+  state.iconPending = !icon_.Empty() || iconSource_;
   return static_cast<WindowId>(id);
 }
 
@@ -169,6 +170,11 @@ void X11Backend::DoIdleWork() {
     XkbSetDetectableAutoRepeat(connection_.Dpy(), True, &supported);
     connection_.ProbeShm();
   }
+  if (iconSource_) {
+    auto maxElements = static_cast<std::size_t>(connection_.MaxPropertyBytes() / 4);
+    icon_ = x11::RunLengthArray(x11::IconPropertyElements(iconSource_(), maxElements));
+    iconSource_ = nullptr;
+  }
   for (auto& [id, state] : windows_) {
     if (!state.iconPending) continue;
     state.iconPending = false;
@@ -181,6 +187,13 @@ bool X11Backend::NextEvent(Event& event, bool wait) {
   for (;;) {
     if (XPending(display) == 0) {
       if (!wait) return false;
+      if (!syncedForIdleWork_) {
+        // The first frame is not finished until the events our first requests caused (the
+        // focus, above all) are handled: let them arrive before the deferred work.
+        syncedForIdleWork_ = true;
+        XSync(display, False);
+        continue;
+      }
       DoIdleWork();
       XFlush(display);
       if (XPending(display) > 0) continue;
