@@ -29,7 +29,7 @@ bench: build
 	./build/release/bench/rowmark_bench
 
 screenshot: build
-	bash scripts/screenshot.sh docs/screenshot.png
+	ROWS="3 5 6" bash scripts/screenshot.sh docs/screenshot.png
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
