@@ -1,5 +1,5 @@
 # The two commands a new machine needs: `make run` and `make test`.
-.PHONY: run test setup build asan bench format clean screenshot
+.PHONY: run test setup build asan bench bench-startup format clean screenshot
 
 JOBS ?= $(shell nproc)
 
@@ -37,6 +37,6 @@ format:
 clean:
 	rm -rf build
 
-bench-startup: setup build/release/build.ninja
-	cmake --build --preset release -j $(JOBS) --target startup_bench
+# Start-up to first frame and memory, against a bare Xlib+Xft program drawing the same frame.
+bench-startup: build
 	./build/release/bench/startup/startup_bench
