@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -203,6 +206,75 @@ TEST_F(RowmarkE2E, UsesNoCpuWhileIdle) {
   const long before = program->CpuTicks();
   std::this_thread::sleep_for(1s);
   EXPECT_LE(program->CpuTicks() - before, 1);
+}
+
+TEST_F(RowmarkE2E, SurvivesAStormOfInputAndStaysConsistent) {
+  Launch();
+  std::mt19937 random(20261215);
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  const unsigned long keys[] = {XK_Up, XK_Down, XK_Left, XK_Right, XK_Page_Up, XK_Page_Down, XK_Home,
+                                XK_End, XK_Tab, XK_Return, XK_space, XK_a, XK_Delete, XK_F2};
+  for (int i = 0; i < 1500; ++i) {
+    switch (pick(6)) {
+      case 0:
+        client.MoveTo(window.x + pick(window.width), window.y + pick(window.height));
+        break;
+      case 1:
+        client.Click(window.x + 40 + pick(460), window.y + 20 + pick(240), 1 + pick(3));
+        break;
+      case 2:
+        client.Click(RootX(pick(420)), RootY(pick(200)), pick(2) ? 4 : 5);
+        break;
+      case 3:
+        client.Tap(keys[pick(std::size(keys))], pick(4) == 0 ? std::vector<unsigned long>{XK_Shift_L}
+                                                                : std::vector<unsigned long>{});
+        break;
+      case 4:
+        client.MoveTo(RootX(pick(400)), RowCentre(1 + pick(8)));
+        client.Button(1, true);
+        client.MoveTo(RootX(pick(400)), window.y + pick(window.height + 100) - 50);
+        client.Button(1, false);
+        break;
+      default:
+        client.Tap(XK_c, {XK_Control_L});
+        break;
+    }
+  }
+  ASSERT_TRUE(program->Running()) << program->Stderr();
+  EXPECT_FALSE(client.FindWindow("rowmark", 10ms)) << "no error box";
+  // Still answering: select every row and copy; each row has five cells and a mark of "1" or nothing.
+  client.Tap(XK_Home);
+  client.Tap(XK_End, {XK_Shift_L});
+  client.Tap(XK_c, {XK_Control_L});
+  std::string text;
+  ASSERT_TRUE(e2e::WaitFor(
+      [&] {
+        text = e2e::ReadClipboard(xvfb.Name());
+        return std::count(text.begin(), text.end(), '\n') == 19;
+      },
+      5s))
+      << text;
+  std::istringstream lines(text);
+  std::string line;
+  int row = 1;
+  while (std::getline(lines, line)) {
+    ASSERT_FALSE(line.empty());
+    EXPECT_EQ(line.back(), '\r');
+    line.pop_back();
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 4) << row;
+    const std::string mark = line.substr(line.rfind('\t') + 1);
+    EXPECT_TRUE(mark.empty() || mark == "1") << row << ": " << mark;
+    EXPECT_EQ(line.substr(0, line.rfind('\t')), row == 1 ? "\tABC\t\t" : "\t\t\t") << row;
+    ++row;
+  }
+}
+
+TEST(RowmarkNoDisplay, EndsWithOneLineAndCodeOne) {
+  Program rowmark(ROWMARK_BINARY, ":9999");
+  EXPECT_EQ(rowmark.WaitExit(), 1);
+  const std::string err = rowmark.Stderr();
+  EXPECT_NE(err.find(":9999"), std::string::npos) << err;
+  EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
 }
 
 TEST(RowmarkLostServer, EndsWithOneLineAndCodeOne) {
