@@ -17,7 +17,9 @@ TForm1::TForm1(ui::TComponent* AOwner) : ui::TForm(AOwner) {
   InitInheritedComponent(published);
 }
 
-void TForm1::FormActivate(ui::TObject* /*Sender*/) { StringGrid1->SetCells(1, 1, "ABC"); }
+void TForm1::FormActivate(ui::TObject* /*Sender*/) {
+  StringGrid1->SetCells(1, 1, "ABC");
+}
 
 void TForm1::StringGrid1Click(ui::TObject* /*Sender*/) {
   const int r = StringGrid1->Row();

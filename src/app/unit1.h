@@ -13,7 +13,8 @@ class TForm1 : public ui::TForm {
 
   void FormActivate(ui::TObject* Sender);
   void StringGrid1Click(ui::TObject* Sender);
-  void StringGrid1DrawCell(ui::TObject* Sender, int aCol, int aRow, ui::TRect aRect, ui::TGridDrawState aState);
+  void StringGrid1DrawCell(ui::TObject* Sender, int aCol, int aRow, ui::TRect aRect,
+                           ui::TGridDrawState aState);
 };
 
 extern TForm1* Form1;

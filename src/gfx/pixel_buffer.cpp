@@ -6,9 +6,13 @@
 
 namespace gfx {
 
-PixelBuffer::PixelBuffer(int width, int height, Pixel fill) { Resize(width, height, fill); }
+PixelBuffer::PixelBuffer(int width, int height, Pixel fill) {
+  Resize(width, height, fill);
+}
 
-PixelBuffer::PixelBuffer(const PixelBuffer& other) { *this = other; }
+PixelBuffer::PixelBuffer(const PixelBuffer& other) {
+  *this = other;
+}
 
 PixelBuffer& PixelBuffer::operator=(const PixelBuffer& other) {
   if (this == &other) return *this;
@@ -26,6 +30,8 @@ void PixelBuffer::Resize(int width, int height, Pixel fill) {
   if (fill != 0) Fill(fill);
 }
 
-void PixelBuffer::Fill(Pixel color) { std::fill_n(pixels_.get(), Size(), color); }
+void PixelBuffer::Fill(Pixel color) {
+  std::fill_n(pixels_.get(), Size(), color);
+}
 
 }  // namespace gfx

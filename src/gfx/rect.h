@@ -22,14 +22,16 @@ struct Rect {
     return {Left + dx, Top + dy, Right + dx, Bottom + dy};
   }
   constexpr Rect Intersect(const Rect& o) const {
-    Rect r{std::max(Left, o.Left), std::max(Top, o.Top), std::min(Right, o.Right), std::min(Bottom, o.Bottom)};
+    Rect r{std::max(Left, o.Left), std::max(Top, o.Top), std::min(Right, o.Right),
+           std::min(Bottom, o.Bottom)};
     return r.IsEmpty() ? Rect{} : r;
   }
   // The smallest rectangle holding both; an empty side does not count.
   constexpr Rect Union(const Rect& o) const {
     if (IsEmpty()) return o;
     if (o.IsEmpty()) return *this;
-    return {std::min(Left, o.Left), std::min(Top, o.Top), std::max(Right, o.Right), std::max(Bottom, o.Bottom)};
+    return {std::min(Left, o.Left), std::min(Top, o.Top), std::max(Right, o.Right),
+            std::max(Bottom, o.Bottom)};
   }
   friend constexpr bool operator==(const Rect&, const Rect&) = default;
 };

@@ -78,16 +78,16 @@ enum class EventType {
 struct Event {
   EventType type = EventType::Expose;
   WindowId window = kNoWindow;
-  std::uint32_t time = 0;   // milliseconds, the server's clock
-  int x = 0;                // pointer position in the window's client coordinates
+  std::uint32_t time = 0;  // milliseconds, the server's clock
+  int x = 0;               // pointer position in the window's client coordinates
   int y = 0;
   int button = 0;
   int wheel = 0;
   std::uint32_t key = 0;
   std::uint32_t shift = 0;  // mods:: bits
   bool repeat = false;
-  gfx::Rect area{};         // Expose
-  int width = 0;            // Resize
+  gfx::Rect area{};  // Expose
+  int width = 0;     // Resize
   int height = 0;
 };
 

@@ -92,7 +92,8 @@ void TApplication::Dispatch(const platform::Event& e) {
   }
   // While the error box is open, the other windows only repaint.
   const bool input = e.type == EventType::MouseDown || e.type == EventType::MouseUp ||
-                     e.type == EventType::MouseMove || e.type == EventType::Wheel || e.type == EventType::KeyDown;
+                     e.type == EventType::MouseMove || e.type == EventType::Wheel ||
+                     e.type == EventType::KeyDown;
   if (errorBox_ && form != errorBox_ && input) return;
   form->HandleEvent(e);
 }

@@ -74,7 +74,7 @@ class TApplication : public TComponent {
   TForm* mainForm_ = nullptr;
   TForm* errorBox_ = nullptr;  // the open error box, if any
   bool terminated_ = false;
-  int sincePaint_ = 0;         // messages handled since the last paint
+  int sincePaint_ = 0;  // messages handled since the last paint
 };
 
 extern TApplication* Application;

@@ -34,8 +34,8 @@ class TButton : public TControl {
   std::string text_;        // the caption without its '&'
   int mnemonicIndex_ = -1;  // byte offset of the underlined letter in text_
   char mnemonic_ = 0;
-  bool tracking_ = false;   // the left button went down on the button and is still held
-  bool pressed_ = false;    // drawn pushed in: tracking and the pointer is over the button
+  bool tracking_ = false;  // the left button went down on the button and is still held
+  bool pressed_ = false;   // drawn pushed in: tracking and the pointer is over the button
 };
 
 }  // namespace ui

@@ -62,8 +62,8 @@ void CreateChild(TForm& form, const TObjectNode& node, const TPublished& publish
   }
   auto field = published.Fields().find(node.name);
   if (field != published.Fields().end() && !field->second(component))
-    NodeError(node.line, node.column, "field " + node.name + " of " + published.ClassName() + " is not a " +
-                                          node.className);
+    NodeError(node.line, node.column,
+              "field " + node.name + " of " + published.ClassName() + " is not a " + node.className);
 }
 
 }  // namespace

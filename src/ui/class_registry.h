@@ -14,7 +14,8 @@ namespace ui {
 class TForm;
 
 // Applies one stored value to a component; throws EReadError (see ValueError) for a bad value.
-using TPropertySetter = std::function<void(TComponent& target, const TPropertyValue& value, const TPublished& root)>;
+using TPropertySetter =
+    std::function<void(TComponent& target, const TPropertyValue& value, const TPublished& root)>;
 
 struct TClassInfo {
   std::string name;

@@ -6,7 +6,9 @@ namespace ui {
 
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
 
-TControl::~TControl() { SetParent(nullptr); }
+TControl::~TControl() {
+  SetParent(nullptr);
+}
 
 void TControl::SetParent(TForm* parent) {
   if (parent == parent_) return;
@@ -50,8 +52,12 @@ std::shared_ptr<gfx::Font> TControl::Font() const {
   return parent_ ? parent_->Font() : gfx::Font::Default();
 }
 
-platform::Backend* TControl::Backend() const { return parent_ ? parent_->Backend() : nullptr; }
+platform::Backend* TControl::Backend() const {
+  return parent_ ? parent_->Backend() : nullptr;
+}
 
-int TControl::ScreenDpi() const { return parent_ ? parent_->Metrics().dpi : 96; }
+int TControl::ScreenDpi() const {
+  return parent_ ? parent_->Metrics().dpi : 96;
+}
 
 }  // namespace ui

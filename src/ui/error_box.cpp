@@ -11,13 +11,13 @@ namespace ui {
 namespace {
 
 constexpr int kIconSize = 32;
-constexpr int kMargin = 24;        // around the icon and the text
-constexpr int kIconGap = 12;       // between the icon and the text
-constexpr int kMaxTextWidth = 560; // longer lines wrap at spaces
+constexpr int kMargin = 24;         // around the icon and the text
+constexpr int kIconGap = 12;        // between the icon and the text
+constexpr int kMaxTextWidth = 560;  // longer lines wrap at spaces
 constexpr int kButtonWidth = 88;
 constexpr int kButtonHeight = 26;
 constexpr int kButtonGap = 8;
-constexpr int kBandPadding = 12;   // around the buttons in the bottom band
+constexpr int kBandPadding = 12;  // around the buttons in the bottom band
 constexpr gfx::Pixel kIconRed = gfx::MakePixel(232, 17, 35);
 
 std::vector<std::string> SplitLines(const std::string& text) {

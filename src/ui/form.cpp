@@ -42,7 +42,9 @@ TForm::~TForm() {
   if (backend_ && window_ != platform::kNoWindow) backend_->DestroyWindow(window_);
 }
 
-void TForm::InsertControl(TControl* control) { controls_.push_back(control); }
+void TForm::InsertControl(TControl* control) {
+  controls_.push_back(control);
+}
 
 void TForm::RemoveControl(TControl* control) {
   std::erase(controls_, control);

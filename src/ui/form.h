@@ -85,27 +85,27 @@ class TForm : public TComponent {
   void DispatchMouse(const platform::Event& e);
   void SetWindowFocused(bool focused);
 
-  std::vector<TControl*> controls_;       // children, in insertion order
-  TControl* activeControl_ = nullptr;     // receives keys
-  TControl* captureControl_ = nullptr;    // gets all mouse input while a button is held
-  int captureButton_ = 0;                 // the button that started the capture
+  std::vector<TControl*> controls_;     // children, in insertion order
+  TControl* activeControl_ = nullptr;   // receives keys
+  TControl* captureControl_ = nullptr;  // gets all mouse input while a button is held
+  int captureButton_ = 0;               // the button that started the capture
   platform::Backend* backend_ = nullptr;
   platform::WindowId window_ = platform::kNoWindow;
   platform::Metrics metrics_;
   bool windowFocused_ = false;
   bool visible_ = false;
-  bool activated_ = false;                // OnActivate has run
+  bool activated_ = false;  // OnActivate has run
   gfx::PixelBuffer buffer_;
-  std::vector<TRect> invalid_;            // client coordinates, never overlapping the same area twice
+  std::vector<TRect> invalid_;  // client coordinates, never overlapping the same area twice
   std::shared_ptr<gfx::Font> font_;
 
-  struct ClickSeries {                    // double-click detection
+  struct ClickSeries {  // double-click detection
     TControl* control = nullptr;
     int button = 0;
     int x = 0;
     int y = 0;
     std::uint32_t time = 0;
-    bool pending = false;                 // the last press may start a double click
+    bool pending = false;  // the last press may start a double click
   } clicks_;
 };
 

@@ -14,9 +14,10 @@ void TForm::InitInheritedComponent(TPublished& published) {
   std::optional<std::string_view> text = FindFormResource(published.ClassName());
   if (!text) {
     if (!RequireDerivedFormResource) return;
-    throw EResNotFound("Form resource " + published.ClassName() +
-                       " not found. For resourceless forms CreateNew constructor must be used. See the global "
-                       "variable RequireDerivedFormResource.");
+    throw EResNotFound(
+        "Form resource " + published.ClassName() +
+        " not found. For resourceless forms CreateNew constructor must be used. See the global "
+        "variable RequireDerivedFormResource.");
   }
   ApplyLayout(*this, ParseLayout(*text), published);
 }

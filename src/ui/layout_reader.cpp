@@ -243,6 +243,8 @@ std::string LayoutErrorText(int line, int column, const std::string& message) {
   return "Line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + message;
 }
 
-TObjectNode ParseLayout(std::string_view text) { return Parser(text).ParseDocument(); }
+TObjectNode ParseLayout(std::string_view text) {
+  return Parser(text).ParseDocument();
+}
 
 }  // namespace ui

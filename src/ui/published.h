@@ -38,10 +38,10 @@ class TPublished {
   template <class Form>
   void Method(const std::string& name, Form* form,
               void (Form::*handler)(TObject*, int, int, TRect, TGridDrawState)) {
-    methods_[name] = TDrawCellEvent([form, handler](TObject* Sender, int aCol, int aRow, TRect aRect,
-                                                    TGridDrawState aState) {
-      (form->*handler)(Sender, aCol, aRow, aRect, aState);
-    });
+    methods_[name] = TDrawCellEvent(
+        [form, handler](TObject* Sender, int aCol, int aRow, TRect aRect, TGridDrawState aState) {
+          (form->*handler)(Sender, aCol, aRow, aRect, aState);
+        });
   }
 
   const TMethod* FindMethod(std::string_view name) const {

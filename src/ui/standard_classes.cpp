@@ -55,13 +55,14 @@ void RegisterForm(TClassRegistry& registry) {
   info.properties["Height"] = integer(&TForm::Height, 0);
   info.properties["ClientWidth"] = integer(&TForm::ClientWidth, 1);
   info.properties["ClientHeight"] = integer(&TForm::ClientHeight, 1);
-  info.properties["Caption"] = Setter<TForm>(
-      [](TForm& f, const TPropertyValue& v, const TPublished&) { f.Caption = StringOf(v); });
+  info.properties["Caption"] =
+      Setter<TForm>([](TForm& f, const TPropertyValue& v, const TPublished&) { f.Caption = StringOf(v); });
   info.properties["LibraryVersion"] = Setter<TForm>(
       [](TForm& f, const TPropertyValue& v, const TPublished&) { f.LibraryVersion = StringOf(v); });
-  info.properties["OnActivate"] = Setter<TForm>([](TForm& f, const TPropertyValue& v, const TPublished& root) {
-    f.OnActivate = HandlerOf<TNotifyEvent>(v, root);
-  });
+  info.properties["OnActivate"] =
+      Setter<TForm>([](TForm& f, const TPropertyValue& v, const TPublished& root) {
+        f.OnActivate = HandlerOf<TNotifyEvent>(v, root);
+      });
   registry.Register(std::move(info));
 }
 
@@ -109,8 +110,9 @@ TScrollStyle ScrollStyleOf(const TPropertyValue& v) {
 }
 
 void RegisterStringGrid(TClassRegistry& registry) {
-  TClassInfo info{
-      .name = "TStringGrid", .create = [](TComponent* owner) { return new TStringGrid(owner); }, .properties = {}};
+  TClassInfo info{.name = "TStringGrid",
+                  .create = [](TComponent* owner) { return new TStringGrid(owner); },
+                  .properties = {}};
   using G = TStringGrid;
   auto integer = [](void (G::*set)(int), int low, int high) {
     return Setter<G>([set, low, high](G& g, const TPropertyValue& v, const TPublished&) {
@@ -132,10 +134,10 @@ void RegisterStringGrid(TClassRegistry& registry) {
   info.properties["FixedRows"] = integer(&G::SetFixedRows, 0, 65535);
   info.properties["ColCount"] = integer(&G::SetColCount, 1, 256);
   info.properties["RowCount"] = integer(&G::SetRowCount, 2, 65536);
-  info.properties["Options"] = Setter<G>(
-      [](G& g, const TPropertyValue& v, const TPublished&) { g.SetOptions(OptionsOf(v)); });
-  info.properties["ScrollBars"] = Setter<G>(
-      [](G& g, const TPropertyValue& v, const TPublished&) { g.SetScrollBars(ScrollStyleOf(v)); });
+  info.properties["Options"] =
+      Setter<G>([](G& g, const TPropertyValue& v, const TPublished&) { g.SetOptions(OptionsOf(v)); });
+  info.properties["ScrollBars"] =
+      Setter<G>([](G& g, const TPropertyValue& v, const TPublished&) { g.SetScrollBars(ScrollStyleOf(v)); });
   info.properties["OnClick"] = Setter<G>([](G& g, const TPropertyValue& v, const TPublished& root) {
     g.OnClick = HandlerOf<TNotifyEvent>(v, root);
   });

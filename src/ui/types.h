@@ -36,8 +36,8 @@ using TDrawCellEvent =
     std::function<void(TObject* Sender, int aCol, int aRow, TRect aRect, TGridDrawState aState)>;
 
 struct TMouseEvent {
-  int button = 0;            // platform::buttons numbering
-  int x = 0;                 // in the control's coordinates; may lie outside it while captured
+  int button = 0;  // platform::buttons numbering
+  int x = 0;       // in the control's coordinates; may lie outside it while captured
   int y = 0;
   TShiftState shift = 0;
   bool doubleClick = false;  // the second press of a double click

@@ -174,7 +174,8 @@ TEST_F(RowmarkE2E, PressOnTheLastPixelColumnShiftsTheViewToTheMarkColumn) {
   Launch();
   ClickRow(2, 400);
   // Column 1 now starts one pixel in, and row 2's mark "1" shows in white near the right edge.
-  EXPECT_TRUE(e2e::WaitFor([&] { return PixelAt(0, kRowHeight * 2 + 5) == gfx::ColorToPixel(gfx::clSilver); }, 5s));
+  EXPECT_TRUE(
+      e2e::WaitFor([&] { return PixelAt(0, kRowHeight * 2 + 5) == gfx::ColorToPixel(gfx::clSilver); }, 5s));
   EXPECT_TRUE(WaitRowMarked(2, true));
   bool white = false;
   for (int x = 301; x < 315; ++x)
@@ -212,8 +213,8 @@ TEST_F(RowmarkE2E, SurvivesAStormOfInputAndStaysConsistent) {
   Launch();
   std::mt19937 random(20261215);
   auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
-  const unsigned long keys[] = {XK_Up, XK_Down, XK_Left, XK_Right, XK_Page_Up, XK_Page_Down, XK_Home,
-                                XK_End, XK_Tab, XK_Return, XK_space, XK_a, XK_Delete, XK_F2};
+  const unsigned long keys[] = {XK_Up,  XK_Down, XK_Left,   XK_Right, XK_Page_Up, XK_Page_Down, XK_Home,
+                                XK_End, XK_Tab,  XK_Return, XK_space, XK_a,       XK_Delete,    XK_F2};
   for (int i = 0; i < 1500; ++i) {
     switch (pick(6)) {
       case 0:
@@ -226,8 +227,8 @@ TEST_F(RowmarkE2E, SurvivesAStormOfInputAndStaysConsistent) {
         client.Click(RootX(pick(420)), RootY(pick(200)), pick(2) ? 4 : 5);
         break;
       case 3:
-        client.Tap(keys[pick(std::size(keys))], pick(4) == 0 ? std::vector<unsigned long>{XK_Shift_L}
-                                                                : std::vector<unsigned long>{});
+        client.Tap(keys[pick(std::size(keys))],
+                   pick(4) == 0 ? std::vector<unsigned long>{XK_Shift_L} : std::vector<unsigned long>{});
         break;
       case 4:
         client.MoveTo(RootX(pick(400)), RowCentre(1 + pick(8)));
@@ -331,11 +332,12 @@ TEST_F(ErrorBoxE2E, MissingLayoutDescriptionShowsTheExactTextAndOkEndsWith217) {
 
   // The same box drawn by the renderer with the text we expect.
   platform::HeadlessBackend backend;
-  ui::TErrorBox expected(nullptr, "rowmark_noform",
-                         ui::TApplication::ErrorBoxText(
-                             "Form resource TForm1 not found. For resourceless forms CreateNew constructor must be "
-                             "used. See the global variable RequireDerivedFormResource."),
-                         platform::kNoWindow);
+  ui::TErrorBox expected(
+      nullptr, "rowmark_noform",
+      ui::TApplication::ErrorBoxText(
+          "Form resource TForm1 not found. For resourceless forms CreateNew constructor must be "
+          "used. See the global variable RequireDerivedFormResource."),
+      platform::kNoWindow);
   expected.CreateHandle(backend);
   expected.Show();
   platform::Event e;

@@ -40,8 +40,8 @@ Xvfb::Xvfb() {
     int devnull = open("/dev/null", O_WRONLY);
     dup2(devnull, 1);
     dup2(devnull, 2);
-    execlp("Xvfb", "Xvfb", "-displayfd", displayFd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-           "-noreset", static_cast<char*>(nullptr));
+    execlp("Xvfb", "Xvfb", "-displayfd", displayFd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+           "tcp", "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(pipeFds[1]);
@@ -133,7 +133,9 @@ long Program::CpuTicks() const {
 
 namespace {
 // Windows of the program come and go while the test looks at them; a vanished one is no failure.
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+int IgnoreXError(Display*, XErrorEvent*) {
+  return 0;
+}
 }  // namespace
 
 Client::Client(const std::string& display) {
@@ -142,7 +144,9 @@ Client::Client(const std::string& display) {
   if (!dpy_) throw std::runtime_error("cannot open " + display);
 }
 
-Client::~Client() { XCloseDisplay(dpy_); }
+Client::~Client() {
+  XCloseDisplay(dpy_);
+}
 
 std::string Client::Property(XWindow window, const char* name, const char* type) {
   Atom actual;
@@ -151,7 +155,8 @@ std::string Client::Property(XWindow window, const char* name, const char* type)
   unsigned char* data = nullptr;
   std::string value;
   if (XGetWindowProperty(dpy_, window, XInternAtom(dpy_, name, False), 0, 1 << 16, False,
-                         XInternAtom(dpy_, type, False), &actual, &format, &count, &after, &data) == Success &&
+                         XInternAtom(dpy_, type, False), &actual, &format, &count, &after,
+                         &data) == Success &&
       data) {
     value.assign(reinterpret_cast<char*>(data), count * static_cast<unsigned long>(format / 8));
     XFree(data);
@@ -165,8 +170,8 @@ std::vector<long> Client::CardinalProperty(XWindow window, const char* name) {
   unsigned long count, after;
   unsigned char* data = nullptr;
   std::vector<long> values;
-  if (XGetWindowProperty(dpy_, window, XInternAtom(dpy_, name, False), 0, 1 << 24, False, XA_CARDINAL, &actual,
-                         &format, &count, &after, &data) == Success &&
+  if (XGetWindowProperty(dpy_, window, XInternAtom(dpy_, name, False), 0, 1 << 24, False, XA_CARDINAL,
+                         &actual, &format, &count, &after, &data) == Success &&
       data) {
     const long* longs = reinterpret_cast<const long*>(data);
     values.assign(longs, longs + count);
@@ -209,7 +214,8 @@ gfx::PixelBuffer Client::Capture(const WindowInfo& w) {
                             static_cast<unsigned>(w.height), AllPlanes, ZPixmap);
   if (!image) return buffer;
   for (int y = 0; y < w.height; ++y)
-    for (int x = 0; x < w.width; ++x) buffer.At(x, y) = static_cast<gfx::Pixel>(XGetPixel(image, x, y) & 0xFFFFFF);
+    for (int x = 0; x < w.width; ++x)
+      buffer.At(x, y) = static_cast<gfx::Pixel>(XGetPixel(image, x, y) & 0xFFFFFF);
   XDestroyImage(image);
   return buffer;
 }
@@ -243,7 +249,9 @@ void Client::Tap(unsigned long keysym, const std::vector<unsigned long>& modifie
   for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) Key(*it, false);
 }
 
-void Client::Sync() { XSync(dpy_, False); }
+void Client::Sync() {
+  XSync(dpy_, False);
+}
 
 void Client::Focus(XWindow window) {
   XSetInputFocus(dpy_, window, RevertToParent, CurrentTime);

@@ -114,7 +114,8 @@ class ErrorBoxTest : public ::testing::Test {
 };
 
 TEST(ErrorBoxText, AppendsAFullStopOnlyWhenMissingThenTheTwoSentences) {
-  const std::string tail = "\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Abort to kill the program.";
+  const std::string tail =
+      "\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Abort to kill the program.";
   EXPECT_EQ(ui::TApplication::ErrorBoxText("Boom"), "Boom." + tail);
   EXPECT_EQ(ui::TApplication::ErrorBoxText("Boom."), "Boom." + tail);
   EXPECT_EQ(ui::TApplication::ErrorBoxText("Boom!"), "Boom!." + tail);
@@ -129,7 +130,8 @@ TEST_F(ErrorBoxTest, ErrorInAClickHandlerShowsTheBoxWithTitleAndText) {
   ClickGrid();
   EXPECT_EQ(boxes, 1);
   EXPECT_EQ(caption, "rowmark");
-  EXPECT_EQ(lines, (std::vector<std::string>{"Cell out of reach.", "", "Press OK to ignore and risk data corruption.",
+  EXPECT_EQ(lines, (std::vector<std::string>{"Cell out of reach.", "",
+                                             "Press OK to ignore and risk data corruption.",
                                              "Press Abort to kill the program."}));
   const auto& window = backend->WindowState(backend->LastCreated());
   EXPECT_EQ(window.params.kind, platform::WindowKind::Dialog);
@@ -176,8 +178,10 @@ auto Centre(const ui::TControl& c) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, ErrorBoxAnswerTest,
     ::testing::Values(
-        BoxAnswerCase{"EnterPressesOk", [](HeadlessBackend& b, ui::TErrorBox&) { b.Key(keys::Return); }, false},
-        BoxAnswerCase{"EscapeMeansOk", [](HeadlessBackend& b, ui::TErrorBox&) { b.Key(keys::Escape); }, false},
+        BoxAnswerCase{"EnterPressesOk", [](HeadlessBackend& b, ui::TErrorBox&) { b.Key(keys::Return); },
+                      false},
+        BoxAnswerCase{"EscapeMeansOk", [](HeadlessBackend& b, ui::TErrorBox&) { b.Key(keys::Escape); },
+                      false},
         BoxAnswerCase{"AltOIsOk", [](HeadlessBackend& b, ui::TErrorBox&) { b.Key('o', platform::mods::Alt); },
                       false},
         BoxAnswerCase{"ClosingTheBoxIsOk",
@@ -239,8 +243,8 @@ TEST_F(ErrorBoxTest, OtherKeysAndInputToTheMainWindowAreIgnoredWhileTheBoxIsOpen
     if (++waits == 1) {
       backend->Key('a', platform::mods::Alt);
       backend->Key('x');
-      platform::Event press{.type = platform::EventType::MouseDown, .window = form->Handle(), .x = 150, .y = 60,
-                            .button = 1};
+      platform::Event press{
+          .type = platform::EventType::MouseDown, .window = form->Handle(), .x = 150, .y = 60, .button = 1};
       platform::Event release = press;
       release.type = platform::EventType::MouseUp;
       backend->Push(press);
@@ -352,7 +356,8 @@ TEST_F(StartupErrorTest, MissingLayoutDescriptionNamesTheClassAndOkGives217) {
   EXPECT_EQ(code, 217);
   EXPECT_GT(lines.size(), 4u) << "a long message wraps";
   EXPECT_EQ(FirstParagraph(lines),
-            "Form resource TNoResourceForm not found. For resourceless forms CreateNew constructor must be used. See "
+            "Form resource TNoResourceForm not found. For resourceless forms CreateNew constructor must be "
+            "used. See "
             "the global variable RequireDerivedFormResource.");
   EXPECT_EQ(backend->WindowState(backend->LastCreated()).params.transientFor, platform::kNoWindow);
 }

@@ -64,14 +64,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SyntaxCase{"Empty", "", "Line 1, column 1: expected 'object'"},
         SyntaxCase{"MissingColon", "object A TForm\nend", "Line 1, column 10: expected ':'"},
-        SyntaxCase{"MissingEnd", "object A: TForm\n  Left = 1\n", "Line 3, column 1: missing 'end' of object A"},
+        SyntaxCase{"MissingEnd", "object A: TForm\n  Left = 1\n",
+                   "Line 3, column 1: missing 'end' of object A"},
         SyntaxCase{"MissingEquals", "object A: TForm\n  Left 1\nend", "Line 2, column 8: expected '='"},
         SyntaxCase{"MissingValue", "object A: TForm\n  Left =\nend", "Line 3, column 1: expected a value"},
         SyntaxCase{"UnterminatedString", "object A: TForm\n  Caption = 'abc\nend",
                    "Line 2, column 13: unterminated string"},
-        SyntaxCase{"BadCharacter", "object A: TForm\n  Left = 1;\nend", "Line 2, column 11: unexpected character ';'"},
-        SyntaxCase{"UnclosedSet", "object A: TForm\n  Options = [goVertLine\nend", "Line 3, column 1: expected ']'"},
-        SyntaxCase{"MalformedNumber", "object A: TForm\n  Left = 12px\nend", "Line 2, column 10: malformed number"},
+        SyntaxCase{"BadCharacter", "object A: TForm\n  Left = 1;\nend",
+                   "Line 2, column 11: unexpected character ';'"},
+        SyntaxCase{"UnclosedSet", "object A: TForm\n  Options = [goVertLine\nend",
+                   "Line 3, column 1: expected ']'"},
+        SyntaxCase{"MalformedNumber", "object A: TForm\n  Left = 12px\nend",
+                   "Line 2, column 10: malformed number"},
         SyntaxCase{"HugeNumber", "object A: TForm\n  Left = 99999999999\nend",
                    "Line 2, column 10: number out of range"},
         SyntaxCase{"TextAfterEnd", "object A: TForm\nend\nobject B: TForm\nend",
@@ -106,12 +110,13 @@ std::string ProbeText(const std::string& formBody, const std::string& gridBody) 
 }
 
 TEST(LayoutApply, SetsPropertiesCreatesChildrenAndBindsFieldsAndHandlers) {
-  TProbeForm form(ProbeText("  Left = 391\n  Top = 216\n  ClientWidth = 521\n  ClientHeight = 343\n"
-                            "  Caption = 'Form1'\n  LibraryVersion = '1.8.4.0'\n",
-                            "    Left = 56\n    Top = 32\n    Width = 422\n    Height = 202\n"
-                            "    RowCount = 20\n    DefaultColWidth = 100\n    FixedCols = 0\n"
-                            "    Options = [goRowSelect, goRangeSelect]\n    ScrollBars = ssVertical\n"
-                            "    OnClick = GridClick\n    OnDrawCell = GridDrawCell\n"));
+  TProbeForm form(
+      ProbeText("  Left = 391\n  Top = 216\n  ClientWidth = 521\n  ClientHeight = 343\n"
+                "  Caption = 'Form1'\n  LibraryVersion = '1.8.4.0'\n",
+                "    Left = 56\n    Top = 32\n    Width = 422\n    Height = 202\n"
+                "    RowCount = 20\n    DefaultColWidth = 100\n    FixedCols = 0\n"
+                "    Options = [goRowSelect, goRangeSelect]\n    ScrollBars = ssVertical\n"
+                "    OnClick = GridClick\n    OnDrawCell = GridDrawCell\n"));
   EXPECT_EQ(form.Name(), "Probe");
   EXPECT_EQ(form.Left, 391);
   EXPECT_EQ(form.ClientWidth, 521);
@@ -174,12 +179,14 @@ INSTANTIATE_TEST_SUITE_P(
         ApplyCase{"HandlerAsString", ProbeText("", "    OnClick = 'GridClick'\n"),
                   "Line 3, column 15: expected a handler name"},
         ApplyCase{"DuplicateName",
-                  "object Probe: TProbeForm\n  object Grid: TStringGrid\n  end\n  object Grid: TStringGrid\n  end\nend\n",
+                  "object Probe: TProbeForm\n  object Grid: TStringGrid\n  end\n  object Grid: TStringGrid\n "
+                  " end\nend\n",
                   "Line 4, column 3: a component named Grid already exists"},
-        ApplyCase{"NestedInAGrid",
-                  "object Probe: TProbeForm\n  object Grid: TStringGrid\n    object Inner: TStringGrid\n    end\n  "
-                  "end\nend\n",
-                  "Line 3, column 5: TStringGrid cannot contain other components"},
+        ApplyCase{
+            "NestedInAGrid",
+            "object Probe: TProbeForm\n  object Grid: TStringGrid\n    object Inner: TStringGrid\n    end\n  "
+            "end\nend\n",
+            "Line 3, column 5: TStringGrid cannot contain other components"},
         ApplyCase{"FieldWithoutComponent", "object Probe: TProbeForm\nend\n",
                   "Line 1, column 1: the description has no component for field Grid"}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });

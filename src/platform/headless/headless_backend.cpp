@@ -47,7 +47,9 @@ void HeadlessBackend::SetFocus(WindowId window) {
   if (window != kNoWindow) Push({.type = EventType::FocusIn, .window = window});
 }
 
-void HeadlessBackend::Close(WindowId window) { Push({.type = EventType::Close, .window = window}); }
+void HeadlessBackend::Close(WindowId window) {
+  Push({.type = EventType::Close, .window = window});
+}
 
 WindowId HeadlessBackend::CreateWindow(const WindowParams& params) {
   WindowId id = nextId_++;
@@ -61,7 +63,9 @@ void HeadlessBackend::ShowWindow(WindowId window) {
   Window& w = windows_.at(window);
   assert(!w.destroyed);
   w.visible = true;
-  Push({.type = EventType::Expose, .window = window, .area = {0, 0, w.params.clientWidth, w.params.clientHeight}});
+  Push({.type = EventType::Expose,
+        .window = window,
+        .area = {0, 0, w.params.clientWidth, w.params.clientHeight}});
   SetFocus(window);
 }
 
@@ -75,9 +79,12 @@ void HeadlessBackend::DestroyWindow(WindowId window) {
   if (focused_ == window) focused_ = kNoWindow;
 }
 
-void HeadlessBackend::FocusWindow(WindowId window) { SetFocus(window); }
+void HeadlessBackend::FocusWindow(WindowId window) {
+  SetFocus(window);
+}
 
-void HeadlessBackend::Present(WindowId window, const gfx::PixelBuffer& frame, std::span<const gfx::Rect> rects) {
+void HeadlessBackend::Present(WindowId window, const gfx::PixelBuffer& frame,
+                              std::span<const gfx::Rect> rects) {
   Window& w = windows_.at(window);
   if (w.screen.Width() != frame.Width() || w.screen.Height() != frame.Height())
     w.screen.Resize(frame.Width(), frame.Height(), w.params.background);

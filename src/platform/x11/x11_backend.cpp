@@ -62,7 +62,7 @@ class X11Backend final : public Backend {
   x11::EventTranslator translator_;
   x11::ClipboardOwner clipboard_;
   std::map<::Window, WindowState> windows_;
-  x11::RunLengthArray icon_;  // _NET_WM_ICON for every window, present and future
+  x11::RunLengthArray icon_;         // _NET_WM_ICON for every window, present and future
   IconSource iconSource_ = nullptr;  // makes the pictures for icon_, not yet called
   std::optional<Metrics> metrics_;
   bool idleWorkDone_ = false;
