@@ -270,6 +270,21 @@ TEST_F(RowmarkE2E, SurvivesAStormOfInputAndStaysConsistent) {
   }
 }
 
+TEST_F(RowmarkE2E, UnderAWindowManagerKeepsItsPlaceTakesTheFocusAndClosesWithAltF4) {
+  Program manager("/usr/bin/openbox", xvfb.Name());
+  ASSERT_TRUE(e2e::WaitFor([&] { return client.WindowManagerRunning(); })) << manager.Stderr();
+  Launch();
+  EXPECT_EQ(window.x, 391);
+  EXPECT_EQ(window.y, 216);
+  EXPECT_EQ(window.width, 521);
+  EXPECT_EQ(window.height, 343);
+  EXPECT_TRUE(WaitPixel(0, kRowHeight, gfx::ColorToPixel(gfx::clRed))) << "activated: the focus dots show";
+  ClickRow(2);
+  EXPECT_TRUE(WaitRowMarked(2, true));
+  client.Tap(XK_F4, {XK_Alt_L});
+  EXPECT_EQ(program->WaitExit(), 0);
+}
+
 TEST(RowmarkNoDisplay, EndsWithOneLineAndCodeOne) {
   Program rowmark(ROWMARK_BINARY, ":9999");
   EXPECT_EQ(rowmark.WaitExit(), 1);

@@ -199,7 +199,21 @@ std::optional<WindowInfo> Client::FindWindow(const std::string& title, std::chro
         for (unsigned int i = 0; i < count && !found; ++i) {
           XWindowAttributes a;
           if (!XGetWindowAttributes(dpy_, children[i], &a) || a.map_state != IsViewable) continue;
-          if (Property(children[i], "WM_NAME", "STRING") == title) found = Geometry(children[i]);
+          if (Property(children[i], "WM_NAME", "STRING") == title) {
+            found = Geometry(children[i]);
+            continue;
+          }
+          // Under a window manager the window sits inside its frame.
+          Window frameRoot, frameParent, *inner = nullptr;
+          unsigned int innerCount = 0;
+          if (!XQueryTree(dpy_, children[i], &frameRoot, &frameParent, &inner, &innerCount)) continue;
+          for (unsigned int j = 0; j < innerCount && !found; ++j) {
+            XWindowAttributes b;
+            if (XGetWindowAttributes(dpy_, inner[j], &b) && b.map_state == IsViewable &&
+                Property(inner[j], "WM_NAME", "STRING") == title)
+              found = Geometry(inner[j]);
+          }
+          if (inner) XFree(inner);
         }
         if (children) XFree(children);
         return found.has_value();
@@ -256,6 +270,11 @@ void Client::Sync() {
 void Client::Focus(XWindow window) {
   XSetInputFocus(dpy_, window, RevertToParent, CurrentTime);
   Sync();
+}
+
+bool Client::WindowManagerRunning() {
+  return !CardinalProperty(DefaultRootWindow(dpy_), "_NET_SUPPORTING_WM_CHECK").empty() ||
+         !Property(DefaultRootWindow(dpy_), "_NET_SUPPORTING_WM_CHECK", "WINDOW").empty();
 }
 
 XWindow Client::FocusedWindow() {

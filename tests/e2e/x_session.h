@@ -100,6 +100,8 @@ class Client {
   void Sync();
 
   void Focus(XWindow window);
+  // A window manager has announced itself on the root window.
+  bool WindowManagerRunning();
   XWindow FocusedWindow();
   // A plain window of the test's own, mapped, to take the focus away.
   XWindow CreateOtherWindow();

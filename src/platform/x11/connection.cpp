@@ -26,6 +26,8 @@ void InternAtoms(Display* display, int screen, AtomTable& atoms) {
       {"_NET_WM_WINDOW_TYPE", &AtomTable::netWmWindowType},
       {"_NET_WM_WINDOW_TYPE_NORMAL", &AtomTable::netWmWindowTypeNormal},
       {"_NET_WM_WINDOW_TYPE_DIALOG", &AtomTable::netWmWindowTypeDialog},
+      {"_NET_WM_STATE", &AtomTable::netWmState},
+      {"_NET_WM_STATE_MODAL", &AtomTable::netWmStateModal},
       {"_NET_ACTIVE_WINDOW", &AtomTable::netActiveWindow},
       {"_NET_SUPPORTING_WM_CHECK", &AtomTable::netSupportingWmCheck},
       {"UTF8_STRING", &AtomTable::utf8String},

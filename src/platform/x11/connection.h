@@ -14,6 +14,8 @@ struct AtomTable {
   Atom netWmWindowType = None;
   Atom netWmWindowTypeNormal = None;
   Atom netWmWindowTypeDialog = None;
+  Atom netWmState = None;
+  Atom netWmStateModal = None;
   Atom netActiveWindow = None;
   Atom netSupportingWmCheck = None;
   Atom utf8String = None;

@@ -92,7 +92,12 @@ const std::string& HostName() {
 
   unsigned long type[] = {dialog ? atoms.netWmWindowTypeDialog : atoms.netWmWindowTypeNormal};
   SetCardinals(display, window, atoms.netWmWindowType, XA_ATOM, type, 1);
-  if (dialog && params.transientFor != kNoWindow) XSetTransientForHint(display, window, params.transientFor);
+  if (dialog && params.transientFor != kNoWindow) {
+    XSetTransientForHint(display, window, params.transientFor);
+    // Set before mapping, so a window manager keeps the parent from being used meanwhile.
+    unsigned long state[] = {atoms.netWmStateModal};
+    SetCardinals(display, window, atoms.netWmState, XA_ATOM, state, 1);
+  }
   return window;
 }
 
