@@ -76,6 +76,7 @@ Program::Program(const std::string& path, const std::string& display, const std:
   pid_ = fork();
   if (pid_ == 0) {
     dup2(fd, 2);
+    close(fd);
     int devnull = open("/dev/null", O_RDWR);
     dup2(devnull, 0);
     dup2(devnull, 1);
@@ -190,32 +191,28 @@ std::optional<WindowInfo> Client::Geometry(XWindow window) {
 }
 
 std::optional<WindowInfo> Client::FindWindow(const std::string& title, std::chrono::milliseconds timeout) {
+  // Under a window manager the window sits a few levels down, inside its frame.
+  std::function<std::optional<XWindow>(Window, int)> search = [&](Window parent,
+                                                                  int depth) -> std::optional<XWindow> {
+    Window root, grandparent, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(dpy_, parent, &root, &grandparent, &children, &count)) return std::nullopt;
+    std::optional<XWindow> hit;
+    for (unsigned int i = 0; i < count && !hit; ++i) {
+      XWindowAttributes a;
+      if (!XGetWindowAttributes(dpy_, children[i], &a) || a.map_state != IsViewable) continue;
+      if (Property(children[i], "WM_NAME", "STRING") == title)
+        hit = children[i];
+      else if (depth > 0)
+        hit = search(children[i], depth - 1);
+    }
+    if (children) XFree(children);
+    return hit;
+  };
   std::optional<WindowInfo> found;
   WaitFor(
       [&] {
-        Window root, parent, *children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(dpy_, DefaultRootWindow(dpy_), &root, &parent, &children, &count)) return false;
-        for (unsigned int i = 0; i < count && !found; ++i) {
-          XWindowAttributes a;
-          if (!XGetWindowAttributes(dpy_, children[i], &a) || a.map_state != IsViewable) continue;
-          if (Property(children[i], "WM_NAME", "STRING") == title) {
-            found = Geometry(children[i]);
-            continue;
-          }
-          // Under a window manager the window sits inside its frame.
-          Window frameRoot, frameParent, *inner = nullptr;
-          unsigned int innerCount = 0;
-          if (!XQueryTree(dpy_, children[i], &frameRoot, &frameParent, &inner, &innerCount)) continue;
-          for (unsigned int j = 0; j < innerCount && !found; ++j) {
-            XWindowAttributes b;
-            if (XGetWindowAttributes(dpy_, inner[j], &b) && b.map_state == IsViewable &&
-                Property(inner[j], "WM_NAME", "STRING") == title)
-              found = Geometry(inner[j]);
-          }
-          if (inner) XFree(inner);
-        }
-        if (children) XFree(children);
+        if (auto window = search(DefaultRootWindow(dpy_), 3)) found = Geometry(*window);
         return found.has_value();
       },
       timeout);
@@ -275,6 +272,27 @@ void Client::Focus(XWindow window) {
 bool Client::WindowManagerRunning() {
   return !CardinalProperty(DefaultRootWindow(dpy_), "_NET_SUPPORTING_WM_CHECK").empty() ||
          !Property(DefaultRootWindow(dpy_), "_NET_SUPPORTING_WM_CHECK", "WINDOW").empty();
+}
+
+bool Client::WaitUntilManaged() {
+  Window probe = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, 50, 50, 0, 0, 0);
+  auto framed = [&] {
+    Window root, parent, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(dpy_, probe, &root, &parent, &children, &count)) return false;
+    if (children) XFree(children);
+    return parent != root;
+  };
+  bool managed = false;
+  for (int attempt = 0; attempt < 50 && !managed; ++attempt) {
+    XUnmapWindow(dpy_, probe);
+    XMapWindow(dpy_, probe);
+    Sync();
+    managed = WaitFor(framed, 200ms);
+  }
+  XDestroyWindow(dpy_, probe);
+  Sync();
+  return managed;
 }
 
 XWindow Client::FocusedWindow() {

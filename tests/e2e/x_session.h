@@ -102,6 +102,8 @@ class Client {
   void Focus(XWindow window);
   // A window manager has announced itself on the root window.
   bool WindowManagerRunning();
+  // Maps a window of its own until a window manager puts it into a frame; false if none does.
+  bool WaitUntilManaged();
   XWindow FocusedWindow();
   // A plain window of the test's own, mapped, to take the focus away.
   XWindow CreateOtherWindow();
