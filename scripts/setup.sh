@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libx11-dev libxext-dev libxtst-dev libxft-dev
-  xvfb xauth x11-utils xdotool xclip imagemagick openbox
+  xvfb xauth x11-utils x11-apps xdotool xclip imagemagick openbox
 )
 
 missing=()
