@@ -184,8 +184,9 @@ class TStringGrid : public TControl {
   int topOffset_ = 0;   // as last set; read through Geometry(), which clamps it
   int leftOffset_ = 0;  // likewise
   Mode mode_ = Mode::Idle;
-  int thumbGrab_ = 0;     // ThumbDragging: pointer y minus the thumb's top at the press
-  int thumbDragTop_ = 0;  // ThumbDragging: the drawn thumb's top, in the control's coordinates
+  int thumbGrab_ = 0;      // ThumbDragging: pointer y minus the thumb's top at the press
+  int thumbDragTop_ = 0;   // ThumbDragging: the drawn thumb's top, in the control's coordinates
+  int thumbStartTop_ = 0;  // ThumbDragging: the thumb's top at the press
 };
 
 }  // namespace ui

@@ -45,6 +45,7 @@ void TStringGrid::MouseDown(const TMouseEvent& e) {
     case TGridHit::Kind::ScrollThumb:
       mode_ = Mode::ThumbDragging;
       thumbDragTop_ = g.ThumbTopFor(g.topOffset);
+      thumbStartTop_ = thumbDragTop_;
       thumbGrab_ = e.y - thumbDragTop_;
       break;
     case TGridHit::Kind::None:
@@ -73,7 +74,9 @@ void TStringGrid::MouseUp(const TMouseEvent& e) {
   const Mode released = mode_;
   // Idle again before any handler runs, so a throwing OnClick leaves no drag behind.
   mode_ = Mode::Idle;
-  if (released == Mode::ThumbDragging) ScrollTo(g.OffsetForThumbTop(thumbDragTop_));
+  // A thumb put back where it was leaves the view alone: pixels to thumb and back do not round-trip.
+  if (released == Mode::ThumbDragging && thumbDragTop_ != thumbStartTop_)
+    ScrollTo(g.OffsetForThumbTop(thumbDragTop_));
   bool click = false;
   if (released == Mode::Selecting) {
     const TGridHit hit = g.HitTest(e.x, e.y);

@@ -488,6 +488,25 @@ TEST_F(GridInputTest, ThumbDragTakesEffectAtTheRelease) {
   EXPECT_EQ(Clicks(), 0);
 }
 
+TEST_F(GridInputTest, ThumbClickedWithoutMovingLeavesTheViewAlone) {
+  const int x = h.grid->Left() + 410;
+  const int downArrow = h.grid->Top() + 190;
+  for (int arrowClicks = 1; arrowClicks <= 10; ++arrowClicks) {
+    h.backend.Click(x, downArrow);
+    h.Pump();
+    const int offset = h.grid->TopOffset();
+    ASSERT_EQ(offset, 22 * arrowClicks);
+    // The thumb's middle, wherever it is now.
+    int thumbY = -1;
+    for (int y = h.grid->Top() + 19; y < downArrow - 17 && thumbY < 0; ++y)
+      if (h.grid->HitTest(410, y - h.grid->Top()).kind == ui::TGridHit::Kind::ScrollThumb) thumbY = y + 10;
+    ASSERT_GE(thumbY, 0);
+    h.backend.Click(x, thumbY);
+    h.Pump();
+    EXPECT_EQ(h.grid->TopOffset(), offset) << "after " << arrowClicks << " arrow clicks";
+  }
+}
+
 TEST_F(GridInputTest, ClickOnAPartlyVisibleRowDoesNotScroll) {
   const int x = h.grid->Left() + 410;
   h.backend.Press(x, h.grid->Top() + 40);
