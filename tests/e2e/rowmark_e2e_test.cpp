@@ -200,6 +200,13 @@ TEST_F(RowmarkE2E, DeleteWindowEndsWithCodeZero) {
   EXPECT_EQ(program->WaitExit(), 0);
 }
 
+TEST_F(RowmarkE2E, WindowDestroyedByAnotherClientEndsWithCodeZero) {
+  Launch();
+  client.DestroyForeignWindow(window.id);
+  EXPECT_EQ(program->WaitExit(), 0);
+  EXPECT_EQ(program->Stderr(), "");
+}
+
 TEST_F(RowmarkE2E, UsesNoCpuWhileIdle) {
   Launch();
   testing_support::AppHarness expected;

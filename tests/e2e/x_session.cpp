@@ -325,6 +325,11 @@ void Client::SendDeleteWindow(XWindow window) {
   Sync();
 }
 
+void Client::DestroyForeignWindow(XWindow window) {
+  XDestroyWindow(dpy_, window);
+  Sync();
+}
+
 std::string ReadClipboard(const std::string& display, const std::string& target) {
   const std::string command =
       "DISPLAY=" + display + " timeout 5 xclip -selection clipboard -o -t '" + target + "' 2>/dev/null";

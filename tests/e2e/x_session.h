@@ -108,6 +108,8 @@ class Client {
   // A plain window of the test's own, mapped, to take the focus away.
   XWindow CreateOtherWindow();
   void SendDeleteWindow(XWindow window);
+  // Destroys another client's window, as `xdotool windowclose` does.
+  void DestroyForeignWindow(XWindow window);
 
  private:
   Display* dpy_ = nullptr;

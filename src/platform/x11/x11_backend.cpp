@@ -46,6 +46,7 @@ class X11Backend final : public Backend {
     bool activateOnMap = false;     // ask the window manager to activate it once mapped
     unsigned long focusSerial = 0;  // our last SetInputFocus request for it
     bool iconPending = false;       // _NET_WM_ICON still to be set
+    bool gone = false;              // destroyed by another client; nothing more may be sent to it
   };
 
   WindowState* Find(::Window window);
@@ -70,7 +71,8 @@ class X11Backend final : public Backend {
 };
 
 X11Backend::~X11Backend() {
-  for (auto& [id, state] : windows_) XDestroyWindow(connection_.Dpy(), id);
+  for (auto& [id, state] : windows_)
+    if (!state.gone) XDestroyWindow(connection_.Dpy(), id);
 }
 
 X11Backend::WindowState* X11Backend::Find(::Window window) {
@@ -106,7 +108,7 @@ void X11Backend::ShowWindow(WindowId window) {
 }
 
 void X11Backend::FocusWindow(WindowId window) {
-  if (WindowState* state = Find(window)) RequestFocus(window, *state);
+  if (WindowState* state = Find(window); state && !state->gone) RequestFocus(window, *state);
 }
 
 void X11Backend::RequestFocus(::Window window, WindowState& state) {
@@ -149,13 +151,14 @@ void X11Backend::OnMapped(::Window window, WindowState& state) {
 void X11Backend::DestroyWindow(WindowId window) {
   auto it = windows_.find(window);
   if (it == windows_.end()) return;
+  const bool gone = it->second.gone;
   windows_.erase(it);
   translator_.Forget(window);
-  XDestroyWindow(connection_.Dpy(), window);
+  if (!gone) XDestroyWindow(connection_.Dpy(), window);
 }
 
 void X11Backend::Present(WindowId window, const gfx::PixelBuffer& frame, std::span<const gfx::Rect> rects) {
-  if (WindowState* state = Find(window)) state->presenter.Present(frame, rects);
+  if (WindowState* state = Find(window); state && !state->gone) state->presenter.Present(frame, rects);
 }
 
 Metrics X11Backend::GetMetrics() {
@@ -252,6 +255,16 @@ bool X11Backend::TrackStructure(XEvent& event, WindowState& state, Event& out) {
     case UnmapNotify:
       state.mapped = false;
       return false;
+    case DestroyNotify:
+      // Another client destroyed the window (we forget ours before destroying them): to the
+      // program that is the window being closed.
+      if (event.xdestroywindow.window != event.xdestroywindow.event) return false;
+      state.gone = true;
+      state.mapped = false;
+      out = Event{};
+      out.type = EventType::Close;
+      out.window = static_cast<WindowId>(event.xdestroywindow.window);
+      return true;
     case ConfigureNotify: {
       // A resize drag sends many; only the newest size matters.
       Display* display = connection_.Dpy();
