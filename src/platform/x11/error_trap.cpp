@@ -16,9 +16,10 @@ int OnXError(Display* display, XErrorEvent* error) {
     if (trappedError == 0) trappedError = error->error_code;
     return 0;
   }
-  // Windows of other clients vanish at any time (clipboard requestors, a window manager's check
-  // window), and a focus request can race the window's mapping: both are expected.
-  if (error->error_code == BadWindow) return 0;
+  // Windows vanish at any time (clipboard requestors, a window manager's check window, ours when
+  // another client destroys it while our drawing is on its way), and a focus request can race the
+  // window's mapping: all expected.
+  if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
   if (error->error_code == BadMatch && error->request_code == X_SetInputFocus) {
     refusedFocusSerial = error->serial;
     return 0;
