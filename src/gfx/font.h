@@ -55,7 +55,4 @@ class Font {
   std::array<const Glyph*, 128> ascii_{};  // points into cache_, whose nodes never move
 };
 
-// Decodes one code point from UTF-8 at `pos` and advances it; malformed bytes decode as U+FFFD.
-char32_t NextCodePoint(std::string_view utf8, std::size_t& pos);
-
 }  // namespace gfx

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "gfx/utf8.h"
+
 namespace gfx {
 
 namespace {

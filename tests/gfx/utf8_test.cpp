@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "gfx/font.h"
+#include "gfx/utf8.h"
 
 namespace gfx {
 namespace {
 
-constexpr char32_t kBad = 0xFFFD;
+constexpr char32_t kBad = kReplacementCharacter;
 
 std::vector<char32_t> Decode(std::string_view text) {
   std::vector<char32_t> out;
@@ -57,7 +57,11 @@ INSTANTIATE_TEST_SUITE_P(
                              "A",
                              {kBad, U'A'}},
                     Utf8Case{"TruncatedThenLead", "\xF0\x9F\xC3\xA9", {kBad, 0xE9}},
-                    Utf8Case{"TruncatedAtEnd", "x\xF0\x9F\x98", {U'x', kBad}}),
+                    Utf8Case{"TruncatedAtEnd", "x\xF0\x9F\x98", {U'x', kBad}},
+                    // Unicode's own example of maximal subparts.
+                    Utf8Case{"UnicodeExample",
+                             "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
+                             {U'a', kBad, kBad, kBad, U'b', kBad, U'c', kBad, kBad, U'd'}}),
     [](const testing::TestParamInfo<Utf8Case>& param) { return std::string(param.param.name); });
 
 TEST(NextCodePointEndTest, NeverReadsPastTheView) {

@@ -29,6 +29,7 @@ TEST(X11Latin1, ConvertsWhatLatin1HoldsAndMarksTheRest) {
        "a?b"},                  // a byte that starts nothing
       {"\xc3", "?"},            // cut off at the end
       {"\xc3(", "?("},          // a lead byte without its continuation
+      {"\xe2\x82(", "?("},      // a cut-off sequence is one character, as the painter draws it
       {"\xc0\xaf", "??"},       // overlong form of '/'
       {"\xed\xa0\x80", "???"},  // a UTF-16 surrogate
   };

@@ -1,5 +1,6 @@
 #include "platform/x11/event_translator.h"
 
+#include "platform/x11/event_queue.h"
 #include "platform/x11/wire/input_translation.h"
 
 namespace platform::x11 {
@@ -13,7 +14,7 @@ bool EventTranslator::Translate(XEvent& event, Event& out) {
     case ButtonRelease:
       return TranslateButton(event.xbutton, false, out);
     case MotionNotify:
-      return TranslateMotion(event.xmotion, out);
+      return TranslateMotion(event, out);
     case KeyPress:
       return TranslateKeyPress(event.xkey, out);
     case KeyRelease:
@@ -61,16 +62,10 @@ bool EventTranslator::TranslateButton(const XButtonEvent& e, bool press, Event& 
   return false;
 }
 
-bool EventTranslator::TranslateMotion(XMotionEvent e, Event& out) {
+bool EventTranslator::TranslateMotion(XEvent& event, Event& out) {
   // Only the newest of a run of queued moves matters: the pointer is already there.
-  Display* display = connection_.Dpy();
-  while (XEventsQueued(display, QueuedAlready) > 0) {
-    XEvent next;
-    XPeekEvent(display, &next);
-    if (next.type != MotionNotify || next.xmotion.window != e.window) break;
-    XNextEvent(display, &next);
-    e = next.xmotion;
-  }
+  TakeNewestQueued(connection_.Dpy(), event);
+  const XMotionEvent& e = event.xmotion;
   connection_.NoteTime(e.time);
   out.type = EventType::MouseMove;
   out.time = static_cast<std::uint32_t>(e.time);

@@ -25,7 +25,7 @@ class EventTranslator {
 
  private:
   bool TranslateButton(const XButtonEvent& e, bool press, Event& out);
-  bool TranslateMotion(XMotionEvent e, Event& out);
+  bool TranslateMotion(XEvent& event, Event& out);
   bool TranslateKeyPress(XKeyEvent& e, Event& out);
   void TranslateKeyRelease(const XKeyEvent& e);
   bool TranslateExpose(const XExposeEvent& e, Event& out);

@@ -33,31 +33,28 @@ const std::string& HostName() {
   return name;
 }
 
-}  // namespace
-
-::Window CreateNativeWindow(Connection& connection, const WindowParams& params, int x, int y) {
-  Display* display = connection.Dpy();
-  const AtomTable& atoms = connection.Atoms();
-  int width = std::max(1, params.clientWidth);
-  int height = std::max(1, params.clientHeight);
-
+::Window CreateUnmapped(Connection& connection, gfx::Pixel background, int x, int y, int width, int height) {
   XSetWindowAttributes attributes{};
   // The server fills what the form leaves to it, so a flat background never crosses the wire.
   const Visual* visual = connection.ScreenVisual();
   attributes.background_pixel = PixelFormat(static_cast<std::uint32_t>(visual->red_mask),
                                             static_cast<std::uint32_t>(visual->green_mask),
                                             static_cast<std::uint32_t>(visual->blue_mask))
-                                    .Convert(params.background);
+                                    .Convert(background);
   attributes.border_pixel = 0;
   attributes.bit_gravity = NorthWestGravity;
   attributes.event_mask = kWindowEventMask;
-  ::Window window =
-      XCreateWindow(display, connection.Root(), x, y, static_cast<unsigned>(width),
-                    static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                    CWBackPixel | CWBorderPixel | CWBitGravity | CWEventMask, &attributes);
+  return XCreateWindow(connection.Dpy(), connection.Root(), x, y, static_cast<unsigned>(width),
+                       static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                       CWBackPixel | CWBorderPixel | CWBitGravity | CWEventMask, &attributes);
+}
 
-  SetTextProperty(display, window, XA_WM_NAME, XA_STRING, Utf8ToLatin1(params.title));
-  SetTextProperty(display, window, atoms.netWmName, atoms.utf8String, params.title);
+// The title, class, machine and pid, and the close protocol.
+void SetNamesAndProtocols(Connection& connection, ::Window window, const std::string& title) {
+  Display* display = connection.Dpy();
+  const AtomTable& atoms = connection.Atoms();
+  SetTextProperty(display, window, XA_WM_NAME, XA_STRING, Utf8ToLatin1(title));
+  SetTextProperty(display, window, atoms.netWmName, atoms.utf8String, title);
 
   XClassHint classHint{const_cast<char*>("rowmark"), const_cast<char*>("Rowmark")};
   XSetClassHint(display, window, &classHint);
@@ -66,7 +63,11 @@ const std::string& HostName() {
   SetCardinals(display, window, atoms.netWmPid, XA_CARDINAL, &pid, 1);
   unsigned long protocols[] = {atoms.wmDeleteWindow};
   SetCardinals(display, window, atoms.wmProtocols, XA_ATOM, protocols, 1);
+}
 
+// Input and group hints, and where the window goes: a dialog keeps its size.
+void SetPlacementHints(Display* display, ::Window window, const WindowParams& params, int x, int y, int width,
+                       int height) {
   XWMHints wmHints{};
   wmHints.flags = InputHint | StateHint | WindowGroupHint;
   wmHints.input = True;
@@ -82,14 +83,18 @@ const std::string& HostName() {
   sizeHints.width = width;
   sizeHints.height = height;
   sizeHints.win_gravity = StaticGravity;
-  bool dialog = params.kind == WindowKind::Dialog;
-  if (dialog) {
+  if (params.kind == WindowKind::Dialog) {
     sizeHints.flags |= PMinSize | PMaxSize;
     sizeHints.min_width = sizeHints.max_width = width;
     sizeHints.min_height = sizeHints.max_height = height;
   }
   XSetWMNormalHints(display, window, &sizeHints);
+}
 
+void SetWindowType(Connection& connection, ::Window window, const WindowParams& params) {
+  Display* display = connection.Dpy();
+  const AtomTable& atoms = connection.Atoms();
+  const bool dialog = params.kind == WindowKind::Dialog;
   unsigned long type[] = {dialog ? atoms.netWmWindowTypeDialog : atoms.netWmWindowTypeNormal};
   SetCardinals(display, window, atoms.netWmWindowType, XA_ATOM, type, 1);
   if (dialog && params.transientFor != kNoWindow) {
@@ -98,6 +103,17 @@ const std::string& HostName() {
     unsigned long state[] = {atoms.netWmStateModal};
     SetCardinals(display, window, atoms.netWmState, XA_ATOM, state, 1);
   }
+}
+
+}  // namespace
+
+::Window CreateNativeWindow(Connection& connection, const WindowParams& params, int x, int y) {
+  const int width = std::max(1, params.clientWidth);
+  const int height = std::max(1, params.clientHeight);
+  ::Window window = CreateUnmapped(connection, params.background, x, y, width, height);
+  SetNamesAndProtocols(connection, window, params.title);
+  SetPlacementHints(connection.Dpy(), window, params, x, y, width, height);
+  SetWindowType(connection, window, params);
   return window;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/x11/connection.h"
 #include "platform/x11/desktop_settings.h"
 #include "platform/x11/error_trap.h"
+#include "platform/x11/event_queue.h"
 #include "platform/x11/event_translator.h"
 #include "platform/x11/native_window.h"
 #include "platform/x11/presenter.h"
@@ -267,15 +268,8 @@ bool X11Backend::TrackStructure(XEvent& event, WindowState& state, Event& out) {
       return true;
     case ConfigureNotify: {
       // A resize drag sends many; only the newest size matters.
-      Display* display = connection_.Dpy();
-      XConfigureEvent e = event.xconfigure;
-      while (XEventsQueued(display, QueuedAlready) > 0) {
-        XEvent next;
-        XPeekEvent(display, &next);
-        if (next.type != ConfigureNotify || next.xconfigure.window != e.window) break;
-        XNextEvent(display, &next);
-        e = next.xconfigure;
-      }
+      x11::TakeNewestQueued(connection_.Dpy(), event);
+      const XConfigureEvent& e = event.xconfigure;
       if (e.width == state.width && e.height == state.height) return false;
       state.width = e.width;
       state.height = e.height;
