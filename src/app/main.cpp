@@ -1,6 +1,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -10,22 +12,41 @@
 
 namespace {
 
+std::string BaseName(const std::string& path) {
+  return path.substr(path.find_last_of('/') + 1);
+}
+
 // The executable's file name without its extension.
 std::string ProgramTitle(const char* argv0) {
   std::string path;
   char buffer[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
   path = n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string(argv0 ? argv0 : "");
-  std::string name = path.substr(path.find_last_of('/') + 1);
+  std::string name = BaseName(path);
   std::size_t dot = name.find_last_of('.');
   if (dot != std::string::npos && dot > 0) name.erase(dot);
   return name;
 }
 
+// The window class's instance as every X client picks it: $RESOURCE_NAME, else the name the
+// program was started by.
+platform::ProgramIdentity Identity(const char* argv0) {
+  const char* resourceName = std::getenv("RESOURCE_NAME");
+  std::string instance = resourceName && *resourceName ? resourceName : BaseName(argv0 ? argv0 : "");
+  if (instance.empty()) instance = "rowmark";
+  return {.name = "rowmark", .instance = instance, .className = "Rowmark"};
+}
+
 }  // namespace
 
 int main(int /*argc*/, char** argv) {
-  ui::TApplication application(platform::CreateX11Backend(), ProgramTitle(argv[0]));
+  std::string failure;
+  std::unique_ptr<platform::Backend> backend = platform::CreateX11Backend(Identity(argv[0]), failure);
+  if (!backend) {
+    std::fprintf(stderr, "%s\n", failure.c_str());
+    return 1;
+  }
+  ui::TApplication application(std::move(backend), ProgramTitle(argv[0]));
   ui::Application = &application;
   ui::RequireDerivedFormResource = true;
   try {

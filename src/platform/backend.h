@@ -10,6 +10,7 @@
 
 #include "gfx/pixel_buffer.h"
 #include "gfx/rect.h"
+#include "platform/event_loop.h"
 
 namespace platform {
 
@@ -111,8 +112,17 @@ struct WindowParams {
   WindowId transientFor = kNoWindow;  // dialogs: the window they belong to
   bool centerOnParent = false;        // dialogs: place over the parent (or the screen) instead of left/top
   // The colour the window shows where nothing was presented: at first, and wherever it is exposed
-  // again. The form leaves those areas to it instead of presenting them.
+  // again. Every back end guarantees it (the X server paints it; a back end without server-side
+  // backgrounds must fill it itself), and the form relies on it: it never presents its bare
+  // background.
   gfx::Pixel background = 0;
+};
+
+// Who the program is to the desktop, given to a back end when it is made.
+struct ProgramIdentity {
+  std::string name;       // starts every line the back end prints
+  std::string instance;   // the instance half of the window class: the executable's name
+  std::string className;  // the class half, the same for every copy of the program
 };
 
 struct Metrics {
@@ -138,9 +148,14 @@ class Backend {
   // Shows the given rectangles of `frame` (the window's client area) on screen.
   virtual void Present(WindowId window, const gfx::PixelBuffer& frame, std::span<const gfx::Rect> rects) = 0;
 
-  // Takes the next event. With wait, blocks until one comes; returns false when none is pending
-  // (without wait) or none can come any more (with wait).
+  // Takes the next event. With wait, blocks in Loop() until one comes, serving every other source
+  // and deadline meanwhile; returns false when none is pending (without wait) or none can come any
+  // more (with wait).
   virtual bool NextEvent(Event& event, bool wait) = 0;
+
+  // The program's one wait, which NextEvent blocks in: other parts of the program add their
+  // descriptors and deadlines here.
+  virtual EventLoop& Loop() = 0;
 
   // Owns the clipboard with this text until another client takes it or the program ends.
   virtual void SetClipboardText(const std::string& utf8) = 0;

@@ -1,8 +1,10 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -301,6 +303,36 @@ TEST(RowmarkNoDisplay, EndsWithOneLineAndCodeOne) {
   const std::string err = rowmark.Stderr();
   EXPECT_NE(err.find(":9999"), std::string::npos) << err;
   EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+}
+
+// Desktop programs take their class instance from $RESOURCE_NAME, else from the name they were
+// started by; the class and the error box's title stay the program's own.
+TEST(RowmarkIdentity, ClassInstanceIsTheNameItWasStartedByUnlessResourceNameIsSet) {
+  const std::string dir = ::testing::TempDir() + "rowmark_identity_" + std::to_string(getpid());
+  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
+  const std::string link = dir + "/marks";
+  unlink(link.c_str());
+  ASSERT_EQ(symlink(ROWMARK_BINARY, link.c_str()), 0);
+  struct Case {
+    std::string path;
+    std::vector<std::string> env;
+    std::string instance;
+  };
+  const Case cases[] = {
+      {ROWMARK_BINARY, {}, "rowmark"},
+      {link, {}, "marks"},
+      {link, {"RESOURCE_NAME=notes"}, "notes"},
+  };
+  for (const Case& c : cases) {
+    Xvfb server;
+    Client client(server.Name());
+    Program program(c.path, server.Name(), c.env);
+    auto window = client.FindWindow("Form1");
+    ASSERT_TRUE(window) << program.Stderr();
+    EXPECT_EQ(client.Property(window->id, "WM_CLASS", "STRING"), c.instance + '\0' + "Rowmark" + '\0')
+        << c.path;
+  }
+  unlink(link.c_str());
 }
 
 TEST(RowmarkLostServer, EndsWithOneLineAndCodeOne) {

@@ -97,6 +97,7 @@ void HeadlessBackend::Present(WindowId window, const gfx::PixelBuffer& frame,
 }
 
 bool HeadlessBackend::NextEvent(Event& event, bool wait) {
+  if (queue_.empty()) loop_.RunOnce(false);
   if (wait && queue_.empty() && onIdle) onIdle();
   while (!queue_.empty()) {
     event = queue_.front();

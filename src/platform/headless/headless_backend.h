@@ -44,7 +44,8 @@ class HeadlessBackend : public Backend {
   std::uint32_t Now() const { return now_; }
   Metrics metrics;
   // Called when the program waits for input and none is queued, so a test can look at a modal
-  // state and queue its answer. Without it, or if it queues nothing, waiting ends.
+  // state and queue its answer. Without it, or if it queues nothing, waiting ends: the loop's
+  // sources and deadlines are served without blocking, since only the test can bring input.
   std::function<void()> onIdle;
 
   // Back end side.
@@ -55,6 +56,7 @@ class HeadlessBackend : public Backend {
   void FocusWindow(WindowId window) override;
   void Present(WindowId window, const gfx::PixelBuffer& frame, std::span<const gfx::Rect> rects) override;
   bool NextEvent(Event& event, bool wait) override;
+  EventLoop& Loop() override { return loop_; }
   void SetClipboardText(const std::string& utf8) override { clipboard_ = utf8; }
   Metrics GetMetrics() override { return metrics; }
   const std::vector<IconImage>& Icon() const { return icon_; }
@@ -62,6 +64,7 @@ class HeadlessBackend : public Backend {
  private:
   void Advance(std::uint32_t step) { now_ += step; }
 
+  EventLoop loop_;
   std::map<WindowId, Window> windows_;
   std::deque<Event> queue_;
   WindowId nextId_ = 1;

@@ -2,9 +2,8 @@
 
 #include <sys/socket.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "platform/x11/error_trap.h"
 
@@ -59,18 +58,20 @@ int BitsPerPixelAtDepth(Display* display, int depth) {
 
 }  // namespace
 
-Connection::Connection() {
-  InstallErrorHandlers();
-  display_ = XOpenDisplay(nullptr);
-  if (!display_) {
+std::unique_ptr<Connection> Connection::Open(const ProgramIdentity& identity, std::string& error) {
+  InstallErrorHandlers(identity.name);
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
     const char* name = XDisplayName(nullptr);
-    if (name && *name) {
-      std::fprintf(stderr, "rowmark: cannot open display %s\n", name);
-    } else {
-      std::fprintf(stderr, "rowmark: cannot open display (DISPLAY is not set)\n");
-    }
-    std::exit(1);
+    error = identity.name + ": cannot open display " +
+            (name && *name ? std::string(name) : std::string("(DISPLAY is not set)"));
+    return nullptr;
   }
+  return std::unique_ptr<Connection>(new Connection(display, identity));
+}
+
+Connection::Connection(Display* display, ProgramIdentity identity)
+    : display_(display), identity_(std::move(identity)) {
   screen_ = DefaultScreen(display_);
   root_ = RootWindow(display_, screen_);
   visual_ = DefaultVisual(display_, screen_);

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <memory>
+#include <string>
+
+#include "platform/backend.h"
 #include "platform/x11/xlib.h"
 
 namespace platform::x11 {
@@ -30,13 +34,14 @@ struct AtomTable {
 // The one connection to the X server and what every part of the back end needs of it.
 class Connection {
  public:
-  // Opens $DISPLAY; on failure prints one line to stderr and exits with code 1.
-  Connection();
+  // Opens $DISPLAY. When it cannot, returns null and sets `error` to the line to tell the user.
+  static std::unique_ptr<Connection> Open(const ProgramIdentity& identity, std::string& error);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
   Display* Dpy() const { return display_; }
+  const ProgramIdentity& Identity() const { return identity_; }
   int ScreenNumber() const { return screen_; }
   ::Window Root() const { return root_; }
   Visual* ScreenVisual() const { return visual_; }
@@ -64,10 +69,12 @@ class Connection {
   long MaxPropertyBytes() const;
 
  private:
+  Connection(Display* display, ProgramIdentity identity);
   ::Window ReadWindowProperty(::Window window, Atom property);
   bool IsLocal() const;
 
   Display* display_ = nullptr;
+  ProgramIdentity identity_;
   int screen_ = 0;
   ::Window root_ = None;
   Visual* visual_ = nullptr;

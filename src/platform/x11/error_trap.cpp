@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace platform::x11 {
 namespace {
@@ -10,6 +12,8 @@ namespace {
 int trapDepth = 0;     // ErrorTrap objects alive
 int trappedError = 0;  // the first error code caught by the innermost trap, 0 for none
 unsigned long refusedFocusSerial = 0;
+// Written once at start: the I/O error handler may not allocate, so the name lives in place.
+char programName[64] = "";
 
 int OnXError(Display* display, XErrorEvent* error) {
   if (trapDepth > 0) {
@@ -26,14 +30,15 @@ int OnXError(Display* display, XErrorEvent* error) {
   }
   char text[160] = {};
   XGetErrorText(display, error->error_code, text, sizeof text);
-  std::fprintf(stderr, "rowmark: X error: %s (request %d.%d)\n", text, error->request_code,
+  std::fprintf(stderr, "%s: X error: %s (request %d.%d)\n", programName, text, error->request_code,
                error->minor_code);
   return 0;
 }
 
 int OnXIOError(Display*) {
-  static const char kMessage[] = "rowmark: lost the connection to the X server\n";
-  ssize_t written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  static const char kMessage[] = ": lost the connection to the X server\n";
+  ssize_t written = write(STDERR_FILENO, programName, std::strlen(programName));
+  written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
   (void)written;
   _exit(1);
 }
@@ -49,7 +54,10 @@ unsigned long LastRefusedFocusSerial() {
   return refusedFocusSerial;
 }
 
-void InstallErrorHandlers() {
+void InstallErrorHandlers(std::string_view name) {
+  const std::size_t n = std::min(name.size(), sizeof programName - 1);
+  std::memcpy(programName, name.data(), n);
+  programName[n] = '\0';
   XSetErrorHandler(OnXError);
   XSetIOErrorHandler(OnXIOError);
 }

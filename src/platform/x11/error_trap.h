@@ -1,12 +1,15 @@
 #pragma once
 
+#include <string_view>
+
 #include "platform/x11/xlib.h"
 
 namespace platform::x11 {
 
-// Installs the process-wide Xlib handlers: a lost connection prints one line and exits with code 1;
-// protocol errors never end the program (a clipboard requestor may vanish before we answer it).
-void InstallErrorHandlers();
+// Installs the process-wide Xlib handlers: a lost connection prints one line, starting with
+// `programName`, and exits with code 1; protocol errors never end the program (a clipboard
+// requestor may vanish before we answer it).
+void InstallErrorHandlers(std::string_view programName);
 
 // The request serial of the last SetInputFocus the server refused (the window was not viewable yet),
 // 0 before any.

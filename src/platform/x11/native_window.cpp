@@ -56,7 +56,9 @@ void SetNamesAndProtocols(Connection& connection, ::Window window, const std::st
   SetTextProperty(display, window, XA_WM_NAME, XA_STRING, Utf8ToLatin1(title));
   SetTextProperty(display, window, atoms.netWmName, atoms.utf8String, title);
 
-  XClassHint classHint{const_cast<char*>("rowmark"), const_cast<char*>("Rowmark")};
+  const ProgramIdentity& identity = connection.Identity();
+  XClassHint classHint{const_cast<char*>(identity.instance.c_str()),
+                       const_cast<char*>(identity.className.c_str())};
   XSetClassHint(display, window, &classHint);
   if (!HostName().empty()) SetTextProperty(display, window, XA_WM_CLIENT_MACHINE, XA_STRING, HostName());
   unsigned long pid = static_cast<unsigned long>(getpid());

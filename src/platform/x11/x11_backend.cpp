@@ -2,7 +2,6 @@
 
 #include <poll.h>
 
-#include <cerrno>
 #include <map>
 #include <optional>
 
@@ -23,7 +22,7 @@ using x11::Connection;
 
 class X11Backend final : public Backend {
  public:
-  X11Backend() : translator_(connection_), clipboard_(connection_) {}
+  explicit X11Backend(std::unique_ptr<Connection> connection);
   ~X11Backend() override;
 
   void SetIcon(IconSource source) override;
@@ -33,6 +32,7 @@ class X11Backend final : public Backend {
   void FocusWindow(WindowId window) override;
   void Present(WindowId window, const gfx::PixelBuffer& frame, std::span<const gfx::Rect> rects) override;
   bool NextEvent(Event& event, bool wait) override;
+  EventLoop& Loop() override { return loop_; }
   void SetClipboardText(const std::string& utf8) override { clipboard_.SetText(utf8); }
   Metrics GetMetrics() override;
 
@@ -60,7 +60,9 @@ class X11Backend final : public Backend {
   bool Dispatch(XEvent& event, Event& out);
   bool TrackStructure(XEvent& event, WindowState& state, Event& out);
 
-  Connection connection_;
+  std::unique_ptr<Connection> ownedConnection_;
+  Connection& connection_;
+  EventLoop loop_;
   x11::EventTranslator translator_;
   x11::ClipboardOwner clipboard_;
   std::map<::Window, WindowState> windows_;
@@ -70,6 +72,23 @@ class X11Backend final : public Backend {
   bool idleWorkDone_ = false;
   bool syncedForIdleWork_ = false;  // the server had answered everything before the first idle work
 };
+
+X11Backend::X11Backend(std::unique_ptr<Connection> connection)
+    : ownedConnection_(std::move(connection)),
+      connection_(*ownedConnection_),
+      translator_(connection_),
+      clipboard_(connection_) {
+  Display* display = connection_.Dpy();
+  // Reading is left to NextEvent, which takes what arrived after every wait. Before a wait, what
+  // is buffered goes out, and events Xlib already read (during a round trip made by another
+  // source's callback, say) must not wait for the descriptor.
+  loop_.AddSource(
+      ConnectionNumber(display), POLLIN, [](short) {},
+      [display] {
+        XFlush(display);
+        return XEventsQueued(display, QueuedAlready) > 0;
+      });
+}
 
 X11Backend::~X11Backend() {
   for (auto& [id, state] : windows_)
@@ -189,8 +208,12 @@ void X11Backend::DoIdleWork() {
 bool X11Backend::NextEvent(Event& event, bool wait) {
   Display* display = connection_.Dpy();
   for (;;) {
-    if (XPending(display) == 0) {
-      if (!wait) return false;
+    while (XPending(display) > 0) {
+      XEvent xevent;
+      XNextEvent(display, &xevent);
+      if (Dispatch(xevent, event)) return true;
+    }
+    if (wait) {
       if (!syncedForIdleWork_) {
         // The first frame is not finished until the events our first requests caused (the
         // focus, above all) are handled: let them arrive before the deferred work.
@@ -199,16 +222,9 @@ bool X11Backend::NextEvent(Event& event, bool wait) {
         continue;
       }
       DoIdleWork();
-      XFlush(display);
-      if (XPending(display) > 0) continue;
-      pollfd fd{ConnectionNumber(display), POLLIN, 0};
-      while (poll(&fd, 1, -1) < 0 && errno == EINTR) {
-      }
-      continue;  // XPending reads what arrived, or reports the lost connection
     }
-    XEvent xevent;
-    XNextEvent(display, &xevent);
-    if (Dispatch(xevent, event)) return true;
+    // XPending reads what arrived, or reports the lost connection.
+    if (!loop_.RunOnce(wait) && !wait) return false;
   }
 }
 
@@ -287,8 +303,10 @@ bool X11Backend::TrackStructure(XEvent& event, WindowState& state, Event& out) {
 
 }  // namespace
 
-std::unique_ptr<Backend> CreateX11Backend() {
-  return std::make_unique<X11Backend>();
+std::unique_ptr<Backend> CreateX11Backend(const ProgramIdentity& identity, std::string& error) {
+  std::unique_ptr<Connection> connection = Connection::Open(identity, error);
+  if (!connection) return nullptr;
+  return std::make_unique<X11Backend>(std::move(connection));
 }
 
 }  // namespace platform

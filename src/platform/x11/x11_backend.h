@@ -1,13 +1,14 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/backend.h"
 
 namespace platform {
 
-// Opens the display named by $DISPLAY. On failure prints one line to stderr and exits with code 1,
-// as it does when the connection is lost later.
-std::unique_ptr<Backend> CreateX11Backend();
+// Opens the display named by $DISPLAY. When it cannot, returns null and sets `error` to the one
+// line to tell the user. Losing the connection later prints such a line and exits with code 1.
+std::unique_ptr<Backend> CreateX11Backend(const ProgramIdentity& identity, std::string& error);
 
 }  // namespace platform

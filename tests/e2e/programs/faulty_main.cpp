@@ -1,6 +1,8 @@
 // The real main form with a click handler that raises, to try the error box on a real X server.
 
+#include <cstdio>
 #include <exception>
+#include <string>
 
 #include "app/unit1.h"
 #include "platform/x11/x11_backend.h"
@@ -21,7 +23,14 @@ TFaultyForm1* FaultyForm = nullptr;
 }  // namespace
 
 int main() {
-  ui::TApplication application(platform::CreateX11Backend(), "rowmark_faulty");
+  std::string failure;
+  auto backend = platform::CreateX11Backend(
+      {.name = "rowmark", .instance = "rowmark_faulty", .className = "Rowmark"}, failure);
+  if (!backend) {
+    std::fprintf(stderr, "%s\n", failure.c_str());
+    return 1;
+  }
+  ui::TApplication application(std::move(backend), "rowmark_faulty");
   ui::Application = &application;
   ui::RequireDerivedFormResource = true;
   try {
