@@ -49,6 +49,93 @@ struct PatternDeleter {
 };
 using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
 
+// What fontconfig chose for a request: the file, the face in it, the size and how to render it.
+struct FontMatch {
+  std::string file;
+  int index = 0;
+  double pixelSize = 0;
+  bool antialias = true;
+  bool hinting = true;
+  int hintStyle = FC_HINT_FULL;
+  bool autohint = false;
+  bool embeddedBitmap = false;
+};
+
+FontMatch MatchFont(const std::string& pattern, double pixelSize) {
+  InitFontconfig();
+  PatternPtr request(FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str())));
+  if (!request) throw std::runtime_error("invalid font name '" + pattern + "'");
+  FcPatternDel(request.get(), FC_PIXEL_SIZE);
+  FcPatternAddDouble(request.get(), FC_PIXEL_SIZE, pixelSize);
+  // Our screen is 96 dpi for text, so rules written in points see the size a desktop would give.
+  FcPatternDel(request.get(), FC_DPI);
+  FcPatternAddDouble(request.get(), FC_DPI, 96.0);
+  FcConfigSubstitute(nullptr, request.get(), FcMatchPattern);
+  FcDefaultSubstitute(request.get());
+
+  FcResult result = FcResultNoMatch;
+  PatternPtr match(FcFontMatch(nullptr, request.get(), &result));
+  FcChar8* file = nullptr;
+  if (!match || FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch) {
+    throw std::runtime_error("no font matches '" + pattern + "'");
+  }
+  FontMatch found;
+  found.file = reinterpret_cast<const char*>(file);
+  found.index = GetInt(match.get(), FC_INDEX, 0);
+  found.pixelSize = pixelSize;
+  FcPatternGetDouble(match.get(), FC_PIXEL_SIZE, 0, &found.pixelSize);
+  found.antialias = GetBool(match.get(), FC_ANTIALIAS, true);
+  found.hinting = GetBool(match.get(), FC_HINTING, true);
+  found.hintStyle = GetInt(match.get(), FC_HINT_STYLE, FC_HINT_FULL);
+  found.autohint = GetBool(match.get(), FC_AUTOHINT, false);
+  found.embeddedBitmap = GetBool(match.get(), FC_EMBEDDED_BITMAP, false);
+  return found;
+}
+
+// A scalable face at exactly `size` pixels; a bitmap face at its nearest strike.
+void SetPixelSize(FT_Face face, double size, const std::string& path) {
+  if (FT_IS_SCALABLE(face)) {
+    // A character size in points at 72 dpi is the size in pixels, without rounding it to whole pixels.
+    if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(size * 64.0)), 72, 72) != 0) {
+      throw std::runtime_error("cannot size font '" + path + "'");
+    }
+  } else if (face->num_fixed_sizes > 0) {
+    int best = 0;
+    for (int i = 1; i < face->num_fixed_sizes; ++i) {
+      if (std::abs(face->available_sizes[i].height - size) <
+          std::abs(face->available_sizes[best].height - size)) {
+        best = i;
+      }
+    }
+    FT_Select_Size(face, best);
+  }
+}
+
+struct RenderSettings {
+  FT_Int32 loadFlags = FT_LOAD_DEFAULT;
+  FT_Render_Mode renderMode = FT_RENDER_MODE_NORMAL;
+};
+
+// FreeType's flags for what fontconfig asks of the face: antialiasing, hinting, embedded bitmaps.
+RenderSettings RenderSettingsFor(const FontMatch& match, FT_Face face) {
+  RenderSettings settings;
+  FT_Int32& flags = settings.loadFlags;
+  if (!match.antialias) {
+    flags |= FT_LOAD_TARGET_MONO;
+    settings.renderMode = FT_RENDER_MODE_MONO;
+  } else if (match.hintStyle == FC_HINT_SLIGHT) {
+    flags |= FT_LOAD_TARGET_LIGHT;
+    settings.renderMode = FT_RENDER_MODE_LIGHT;
+  } else {
+    flags |= FT_LOAD_TARGET_NORMAL;
+    settings.renderMode = FT_RENDER_MODE_NORMAL;
+  }
+  if (!match.hinting || match.hintStyle == FC_HINT_NONE) flags |= FT_LOAD_NO_HINTING;
+  if (match.autohint) flags |= FT_LOAD_FORCE_AUTOHINT;
+  if (match.antialias && !match.embeddedBitmap && FT_IS_SCALABLE(face)) flags |= FT_LOAD_NO_BITMAP;
+  return settings;
+}
+
 }  // namespace
 
 struct Font::Impl {
@@ -69,76 +156,22 @@ Font::Font(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Font::~Font() = default;
 
 std::shared_ptr<Font> Font::Load(const std::string& pattern, double pixelSize) {
-  InitFontconfig();
-  PatternPtr request(FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str())));
-  if (!request) throw std::runtime_error("invalid font name '" + pattern + "'");
-  FcPatternDel(request.get(), FC_PIXEL_SIZE);
-  FcPatternAddDouble(request.get(), FC_PIXEL_SIZE, pixelSize);
-  // Our screen is 96 dpi for text, so rules written in points see the size a desktop would give.
-  FcPatternDel(request.get(), FC_DPI);
-  FcPatternAddDouble(request.get(), FC_DPI, 96.0);
-  FcConfigSubstitute(nullptr, request.get(), FcMatchPattern);
-  FcDefaultSubstitute(request.get());
-
-  FcResult result = FcResultNoMatch;
-  PatternPtr match(FcFontMatch(nullptr, request.get(), &result));
-  FcChar8* file = nullptr;
-  if (!match || FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch) {
-    throw std::runtime_error("no font matches '" + pattern + "'");
-  }
-  const int index = GetInt(match.get(), FC_INDEX, 0);
-  double size = pixelSize;
-  FcPatternGetDouble(match.get(), FC_PIXEL_SIZE, 0, &size);
-
-  const bool antialias = GetBool(match.get(), FC_ANTIALIAS, true);
-  const bool hinting = GetBool(match.get(), FC_HINTING, true);
-  const int hintStyle = GetInt(match.get(), FC_HINT_STYLE, FC_HINT_FULL);
-  const bool autohint = GetBool(match.get(), FC_AUTOHINT, false);
-  const bool embeddedBitmap = GetBool(match.get(), FC_EMBEDDED_BITMAP, false);
-
+  const FontMatch match = MatchFont(pattern, pixelSize);
   auto impl = std::make_unique<Impl>();
-  const std::string path(reinterpret_cast<const char*>(file));
-  if (FT_New_Face(Library(), path.c_str(), index, &impl->face) != 0) {
+  if (FT_New_Face(Library(), match.file.c_str(), match.index, &impl->face) != 0) {
     impl->face = nullptr;
-    throw std::runtime_error("cannot open font file '" + path + "'");
+    throw std::runtime_error("cannot open font file '" + match.file + "'");
   }
   FT_Face face = impl->face;
-  if (FT_IS_SCALABLE(face)) {
-    // A character size in points at 72 dpi is the size in pixels, without rounding it to whole pixels.
-    if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(size * 64.0)), 72, 72) != 0) {
-      throw std::runtime_error("cannot size font '" + path + "'");
-    }
-  } else if (face->num_fixed_sizes > 0) {
-    int best = 0;
-    for (int i = 1; i < face->num_fixed_sizes; ++i) {
-      if (std::abs(face->available_sizes[i].height - size) <
-          std::abs(face->available_sizes[best].height - size)) {
-        best = i;
-      }
-    }
-    FT_Select_Size(face, best);
-  }
-
-  FT_Int32 flags = FT_LOAD_DEFAULT;
-  if (!antialias) {
-    flags |= FT_LOAD_TARGET_MONO;
-    impl->renderMode = FT_RENDER_MODE_MONO;
-  } else if (hintStyle == FC_HINT_SLIGHT) {
-    flags |= FT_LOAD_TARGET_LIGHT;
-    impl->renderMode = FT_RENDER_MODE_LIGHT;
-  } else {
-    flags |= FT_LOAD_TARGET_NORMAL;
-    impl->renderMode = FT_RENDER_MODE_NORMAL;
-  }
-  if (!hinting || hintStyle == FC_HINT_NONE) flags |= FT_LOAD_NO_HINTING;
-  if (autohint) flags |= FT_LOAD_FORCE_AUTOHINT;
-  if (antialias && !embeddedBitmap && FT_IS_SCALABLE(face)) flags |= FT_LOAD_NO_BITMAP;
-  impl->loadFlags = flags;
+  SetPixelSize(face, match.pixelSize, match.file);
+  const RenderSettings render = RenderSettingsFor(match, face);
+  impl->loadFlags = render.loadFlags;
+  impl->renderMode = render.renderMode;
 
   std::shared_ptr<Font> font(new Font(std::move(impl)));
   font->ascent_ = static_cast<int>(face->size->metrics.ascender >> 6);
   font->descent_ = static_cast<int>(-(face->size->metrics.descender >> 6));
-  font->file_ = path;
+  font->file_ = match.file;
   return font;
 }
 

@@ -57,4 +57,18 @@ class ScopedClip {
   Painter& painter_;
 };
 
+// Moves the painter's origin for a scope.
+class ScopedTranslate {
+ public:
+  ScopedTranslate(Painter& p, int dx, int dy) : painter_(p), dx_(dx), dy_(dy) { painter_.Translate(dx, dy); }
+  ~ScopedTranslate() { painter_.Translate(-dx_, -dy_); }
+  ScopedTranslate(const ScopedTranslate&) = delete;
+  ScopedTranslate& operator=(const ScopedTranslate&) = delete;
+
+ private:
+  Painter& painter_;
+  int dx_;
+  int dy_;
+};
+
 }  // namespace gfx

@@ -5,6 +5,7 @@
 #include "ui/error_box.h"
 #include "ui/exception.h"
 #include "ui/resources.h"
+#include "ui/scope_exit.h"
 
 namespace ui {
 namespace {
@@ -26,7 +27,7 @@ TApplication::TApplication(std::unique_ptr<platform::Backend> backend, std::stri
 
 TApplication::~TApplication() {
   // The forms' windows go while the back end that made them still exists.
-  while (!Components().empty()) delete Components().back();
+  DestroyComponents();
   if (Application == this) Application = nullptr;
 }
 
@@ -141,14 +142,10 @@ TApplication::BoxAnswer TApplication::RunErrorBox(const std::string& text) {
   const bool mainShown = mainForm_ && mainForm_->Visible();
   auto* box = new TErrorBox(this, title_, text, mainShown ? mainForm_->Handle() : platform::kNoWindow);
   errorBox_ = box;
-  struct Close {
-    TApplication& app;
-    TErrorBox* box;
-    ~Close() {
-      app.errorBox_ = nullptr;
-      delete box;
-    }
-  } close{*this, box};
+  ScopeExit close([&] {
+    errorBox_ = nullptr;
+    delete box;
+  });
   box->CreateHandle(*backend_);
   box->Show();
   while (!terminated_ && !box->Result()) {

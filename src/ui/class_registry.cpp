@@ -3,10 +3,9 @@
 #include "ui/control.h"
 #include "ui/exception.h"
 #include "ui/form.h"
+#include "ui/standard_classes.h"
 
 namespace ui {
-
-void RegisterStandardClasses(TClassRegistry& registry);
 
 TClassRegistry& TClassRegistry::Instance() {
   static TClassRegistry registry = [] {

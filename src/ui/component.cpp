@@ -9,9 +9,13 @@ TComponent::TComponent(TComponent* AOwner) : owner_(AOwner) {
 }
 
 TComponent::~TComponent() {
+  DestroyComponents();
+  if (owner_) std::erase(owner_->components_, this);
+}
+
+void TComponent::DestroyComponents() {
   // Newest first, so a component never outlives the ones created before it by the same owner.
   while (!components_.empty()) delete components_.back();
-  if (owner_) std::erase(owner_->components_, this);
 }
 
 TComponent* TComponent::FindComponent(std::string_view name) const {

@@ -23,6 +23,11 @@ class TComponent : public TObject {
   const std::string& Name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
 
+ protected:
+  // Frees the owned components, newest first. A class whose members its components still need
+  // while they go (a form's controls unlink from it) calls this first in its own destructor.
+  void DestroyComponents();
+
  private:
   TComponent* owner_;
   std::vector<TComponent*> components_;  // owned, in creation order

@@ -46,7 +46,7 @@ class TControl : public TComponent {
   void InvalidateRect(const TRect& r);
   void Invalidate() { InvalidateRect({0, 0, width_, height_}); }
 
-  // The form's font (the system message font).
+  // The form's font (the system message font); the default font while there is no form. Never null.
   std::shared_ptr<gfx::Font> Font() const;
   // The back end of the parent form's window; nullptr when there is none yet.
   platform::Backend* Backend() const;

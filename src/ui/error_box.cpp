@@ -58,19 +58,24 @@ void Wrap(const std::string& line, gfx::Font& font, int width, std::vector<std::
   out.push_back(current);
 }
 
+}  // namespace
+
 // The icon and the text of the box, on the window colour.
 class TMessagePanel : public TControl {
  public:
-  TMessagePanel(TComponent* owner, const std::vector<std::string>* lines) : TControl(owner), lines_(lines) {}
+  TMessagePanel(TComponent* owner, std::vector<std::string> lines)
+      : TControl(owner), lines_(std::move(lines)) {}
+
+  const std::vector<std::string>& Lines() const { return lines_; }
 
   void Paint(gfx::Painter& p) override {
     p.FillRect({0, 0, Width(), Height()}, gfx::ColorToPixel(gfx::clWindow));
     PaintIcon(p, kMargin, kMargin);
     gfx::Font& font = *Font();
-    const int textHeight = static_cast<int>(lines_->size()) * font.Height();
+    const int textHeight = static_cast<int>(lines_.size()) * font.Height();
     int y = kMargin + std::max(0, (kIconSize - textHeight) / 2);
     const gfx::Pixel ink = gfx::ColorToPixel(gfx::clWindowText);
-    for (const std::string& line : *lines_) {
+    for (const std::string& line : lines_) {
       p.DrawText(kMargin + kIconSize + kIconGap, y + font.Ascent(), line, font, ink);
       y += font.Height();
     }
@@ -106,36 +111,36 @@ class TMessagePanel : public TControl {
     }
   }
 
-  const std::vector<std::string>* lines_;
+  std::vector<std::string> lines_;  // owned, so the text lives exactly as long as the panel painting it
 };
-
-}  // namespace
 
 TErrorBox::TErrorBox(TComponent* AOwner, const std::string& title, const std::string& text,
                      platform::WindowId parent)
     : TForm(AOwner), parent_(parent) {
-  Caption = title;
+  SetCaption(title);
   gfx::Font& font = *Font();
-  for (const std::string& line : SplitLines(text)) Wrap(line, font, kMaxTextWidth, lines_);
+  std::vector<std::string> lines;
+  for (const std::string& line : SplitLines(text)) Wrap(line, font, kMaxTextWidth, lines);
   int textWidth = 0;
-  for (const std::string& line : lines_) textWidth = std::max(textWidth, font.TextWidth(line));
-  const int textHeight = static_cast<int>(lines_.size()) * font.Height();
+  for (const std::string& line : lines) textWidth = std::max(textWidth, font.TextWidth(line));
+  const int textHeight = static_cast<int>(lines.size()) * font.Height();
 
   const int panelHeight = kMargin + std::max(kIconSize, textHeight) + kMargin;
   const int buttonsWidth = 2 * kButtonWidth + kButtonGap + 2 * kBandPadding;
-  ClientWidth = std::max(kMargin + kIconSize + kIconGap + textWidth + kMargin, buttonsWidth);
-  ClientHeight = panelHeight + kButtonHeight + 2 * kBandPadding;
-  Width = ClientWidth;
-  Height = ClientHeight;
+  const int width = std::max(kMargin + kIconSize + kIconGap + textWidth + kMargin, buttonsWidth);
+  const int height = panelHeight + kButtonHeight + 2 * kBandPadding;
+  SetClientSize(width, height);
+  SetWidth(width);
+  SetHeight(height);
 
-  auto* panel = new TMessagePanel(this, &lines_);
-  panel->SetParent(this);
-  panel->SetBounds(0, 0, ClientWidth, panelHeight);
+  panel_ = new TMessagePanel(this, std::move(lines));
+  panel_->SetParent(this);
+  panel_->SetBounds(0, 0, width, panelHeight);
 
   const int buttonTop = panelHeight + kBandPadding;
   abort_ = new TButton(this);
   abort_->SetCaption("Abort");
-  abort_->SetBounds(ClientWidth - kBandPadding - kButtonWidth, buttonTop, kButtonWidth, kButtonHeight);
+  abort_->SetBounds(width - kBandPadding - kButtonWidth, buttonTop, kButtonWidth, kButtonHeight);
   abort_->SetTabOrder(1);
   abort_->OnClick = [this](TObject*) { result_ = Answer::Abort; };
   ok_ = new TButton(this);
@@ -146,6 +151,10 @@ TErrorBox::TErrorBox(TComponent* AOwner, const std::string& title, const std::st
   abort_->SetParent(this);
   ok_->SetParent(this);
   SetActiveControl(ok_);
+}
+
+const std::vector<std::string>& TErrorBox::Lines() const {
+  return panel_->Lines();
 }
 
 void TErrorBox::CreateParams(platform::WindowParams& params) {

@@ -9,6 +9,8 @@
 
 namespace ui {
 
+class TMessagePanel;
+
 // The modal error box: an error icon, the text, and the buttons "&OK" and "Abort". Enter presses
 // the focused button (OK at first), Space too; Escape, O (with or without Alt) and closing the box
 // mean OK; Tab and the arrow keys move between the buttons.
@@ -23,7 +25,7 @@ class TErrorBox : public TForm {
   TButton* OkButton() const { return ok_; }
   TButton* AbortButton() const { return abort_; }
   // The text as laid out, one entry per line.
-  const std::vector<std::string>& Lines() const { return lines_; }
+  const std::vector<std::string>& Lines() const;
 
  protected:
   void CreateParams(platform::WindowParams& params) override;
@@ -31,8 +33,8 @@ class TErrorBox : public TForm {
 
  private:
   std::optional<Answer> result_;
-  std::vector<std::string> lines_;
   platform::WindowId parent_;
+  TMessagePanel* panel_ = nullptr;
   TButton* ok_ = nullptr;
   TButton* abort_ = nullptr;
 };

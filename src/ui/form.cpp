@@ -5,6 +5,7 @@
 
 #include "gfx/color.h"
 #include "gfx/painter.h"
+#include "ui/scope_exit.h"
 
 namespace ui {
 namespace {
@@ -38,7 +39,7 @@ TForm::TForm(TComponent* AOwner) : TComponent(AOwner), font_(gfx::Font::Default(
 
 TForm::~TForm() {
   // Children go first, while the form they unlink from still exists.
-  while (!Components().empty()) delete Components().back();
+  DestroyComponents();
   if (backend_ && window_ != platform::kNoWindow) backend_->DestroyWindow(window_);
 }
 
@@ -71,16 +72,29 @@ void TForm::CreateHandle(platform::Backend& backend) {
   backend_ = &backend;
   metrics_ = backend.GetMetrics();
   platform::WindowParams params;
-  params.title = Caption;
-  params.left = Left;
-  params.top = Top;
-  params.clientWidth = ClientWidth;
-  params.clientHeight = ClientHeight;
+  params.title = caption_;
+  params.left = left_;
+  params.top = top_;
+  params.clientWidth = clientWidth_;
+  params.clientHeight = clientHeight_;
   params.background = gfx::ColorToPixel(gfx::clBtnFace);
   CreateParams(params);
   window_ = backend.CreateWindow(params);
-  buffer_.Resize(ClientWidth, ClientHeight);
-  InvalidateControls({0, 0, ClientWidth, ClientHeight});
+  ResizeBuffer();
+}
+
+void TForm::SetClientSize(int width, int height) {
+  if (width == clientWidth_ && height == clientHeight_) return;
+  clientWidth_ = width;
+  clientHeight_ = height;
+  if (window_ != platform::kNoWindow) ResizeBuffer();
+}
+
+void TForm::ResizeBuffer() {
+  buffer_.Resize(clientWidth_, clientHeight_);
+  // Nothing of the old frame is kept; the window shows its background until the controls repaint.
+  invalid_.clear();
+  InvalidateControls({0, 0, clientWidth_, clientHeight_});
 }
 
 void TForm::Show() {
@@ -104,59 +118,56 @@ TControl* TForm::ControlAt(int x, int y) const {
   return nullptr;
 }
 
+TControl* TForm::MouseTarget(const platform::Event& e) const {
+  // Moves are only reported while a button is held, so only to the control holding the capture.
+  if (captureControl_ || e.type == platform::EventType::MouseMove) return captureControl_;
+  return ControlAt(e.x, e.y);
+}
+
+bool TForm::TakePress(TControl* target, const platform::Event& e) {
+  const int distance = metrics_.doubleClickDistance;
+  const bool doubleClick = clicks_.pending && clicks_.control == target && clicks_.button == e.button &&
+                           e.time - clicks_.time <= metrics_.doubleClickTime &&
+                           std::abs(e.x - clicks_.x) <= distance && std::abs(e.y - clicks_.y) <= distance;
+  // The press after a double click starts a new series.
+  if (doubleClick)
+    clicks_.pending = false;
+  else
+    clicks_ = {target, e.button, e.x, e.y, e.time, true};
+  if (!windowFocused_ && backend_) backend_->FocusWindow(window_);
+  if (target && !captureControl_) {
+    captureControl_ = target;
+    captureButton_ = e.button;
+  }
+  if (target && activeControl_ != target) SetActiveControl(target);
+  return doubleClick;
+}
+
 void TForm::DispatchMouse(const platform::Event& e) {
   using platform::EventType;
+  TControl* target = MouseTarget(e);
   TMouseEvent m{.button = e.button, .x = e.x, .y = e.y, .shift = ShiftOf(e.shift), .time = e.time};
+  if (e.type == EventType::MouseDown) m.doubleClick = TakePress(target, e);
+  if (e.type == EventType::MouseUp && captureControl_ && e.button == captureButton_)
+    captureControl_ = nullptr;
+  if (!target) return;
+  m.x -= target->Left();
+  m.y -= target->Top();
   switch (e.type) {
-    case EventType::MouseDown: {
-      TControl* target = captureControl_ ? captureControl_ : ControlAt(e.x, e.y);
-      const int distance = metrics_.doubleClickDistance;
-      m.doubleClick = clicks_.pending && clicks_.control == target && clicks_.button == e.button &&
-                      e.time - clicks_.time <= metrics_.doubleClickTime &&
-                      std::abs(e.x - clicks_.x) <= distance && std::abs(e.y - clicks_.y) <= distance;
-      // The press after a double click starts a new series.
-      if (m.doubleClick)
-        clicks_.pending = false;
-      else
-        clicks_ = {target, e.button, e.x, e.y, e.time, true};
-      if (!windowFocused_ && backend_) backend_->FocusWindow(window_);
-      if (!target) return;
-      if (!captureControl_) {
-        captureControl_ = target;
-        captureButton_ = e.button;
-      }
-      if (activeControl_ != target) SetActiveControl(target);
-      m.x -= target->Left();
-      m.y -= target->Top();
+    case EventType::MouseDown:
       target->MouseDown(m);
-      return;
-    }
-    case EventType::MouseMove: {
-      if (!captureControl_) return;
-      m.x -= captureControl_->Left();
-      m.y -= captureControl_->Top();
-      captureControl_->MouseMove(m);
-      return;
-    }
-    case EventType::MouseUp: {
-      TControl* target = captureControl_ ? captureControl_ : ControlAt(e.x, e.y);
-      if (captureControl_ && e.button == captureButton_) captureControl_ = nullptr;
-      if (!target) return;
-      m.x -= target->Left();
-      m.y -= target->Top();
+      break;
+    case EventType::MouseMove:
+      target->MouseMove(m);
+      break;
+    case EventType::MouseUp:
       target->MouseUp(m);
-      return;
-    }
-    case EventType::Wheel: {
-      TControl* target = captureControl_ ? captureControl_ : ControlAt(e.x, e.y);
-      if (!target) return;
-      m.x -= target->Left();
-      m.y -= target->Top();
+      break;
+    case EventType::Wheel:
       target->MouseWheel(m, e.wheel);
-      return;
-    }
+      break;
     default:
-      return;
+      break;
   }
 }
 
@@ -184,13 +195,7 @@ void TForm::HandleEvent(const platform::Event& e) {
       InvalidateControls(e.area);
       break;
     case EventType::Resize:
-      if (e.width != ClientWidth || e.height != ClientHeight) {
-        ClientWidth = e.width;
-        ClientHeight = e.height;
-        buffer_.Resize(ClientWidth, ClientHeight);
-        invalid_.clear();
-        InvalidateControls({0, 0, ClientWidth, ClientHeight});
-      }
+      SetClientSize(e.width, e.height);
       break;
     case EventType::Close:
       break;
@@ -198,7 +203,7 @@ void TForm::HandleEvent(const platform::Event& e) {
 }
 
 void TForm::InvalidateRect(const TRect& r) {
-  TRect c = r.Intersect({0, 0, ClientWidth, ClientHeight});
+  TRect c = r.Intersect({0, 0, clientWidth_, clientHeight_});
   if (c.IsEmpty()) return;
   for (const TRect& existing : invalid_)
     if (existing.Intersect(c) == c) return;
@@ -220,13 +225,9 @@ void TForm::Paint() {
   // Taken first: a handler that throws while painting must not leave the area invalid forever.
   std::vector<TRect> rects;
   rects.swap(invalid_);
-  struct PresentOnExit {
-    TForm& form;
-    const std::vector<TRect>& rects;
-    ~PresentOnExit() {
-      if (form.backend_) form.backend_->Present(form.window_, form.buffer_, rects);
-    }
-  } present{*this, rects};
+  ScopeExit present([&] {
+    if (backend_) backend_->Present(window_, buffer_, rects);
+  });
 
   gfx::Painter painter(buffer_);
   const gfx::Pixel face = gfx::ColorToPixel(gfx::clBtnFace);
@@ -245,12 +246,7 @@ void TForm::Paint() {
       TRect area = r.Intersect(c->BoundsRect());
       if (area.IsEmpty()) continue;
       gfx::ScopedClip clip(painter, area);
-      painter.Translate(c->Left(), c->Top());
-      struct Untranslate {
-        gfx::Painter& p;
-        int x, y;
-        ~Untranslate() { p.Translate(-x, -y); }
-      } untranslate{painter, c->Left(), c->Top()};
+      gfx::ScopedTranslate toControl(painter, c->Left(), c->Top());
       c->Paint(painter);
     }
   }

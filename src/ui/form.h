@@ -24,15 +24,25 @@ class TForm : public TComponent {
   ~TForm() override;
 
   // Stored properties. Width/Height are the outer size as stored; the window's client area is
-  // ClientWidth x ClientHeight at (Left, Top).
-  int Left = 0;
-  int Top = 0;
-  int Width = 0;
-  int Height = 0;
-  int ClientWidth = 0;
-  int ClientHeight = 0;
-  std::string Caption;
-  std::string LibraryVersion;
+  // ClientWidth x ClientHeight at (Left, Top). Position and caption are read when the window is
+  // created; a new client size takes effect at once, in the pixel buffer too.
+  int Left() const { return left_; }
+  void SetLeft(int v) { left_ = v; }
+  int Top() const { return top_; }
+  void SetTop(int v) { top_ = v; }
+  int Width() const { return width_; }
+  void SetWidth(int v) { width_ = v; }
+  int Height() const { return height_; }
+  void SetHeight(int v) { height_ = v; }
+  int ClientWidth() const { return clientWidth_; }
+  void SetClientWidth(int v) { SetClientSize(v, clientHeight_); }
+  int ClientHeight() const { return clientHeight_; }
+  void SetClientHeight(int v) { SetClientSize(clientWidth_, v); }
+  void SetClientSize(int width, int height);
+  const std::string& Caption() const { return caption_; }
+  void SetCaption(std::string v) { caption_ = std::move(v); }
+  const std::string& LibraryVersion() const { return libraryVersion_; }
+  void SetLibraryVersion(std::string v) { libraryVersion_ = std::move(v); }
   TNotifyEvent OnActivate;
 
   const std::vector<TControl*>& Controls() const { return controls_; }
@@ -56,7 +66,7 @@ class TForm : public TComponent {
   void HandleEvent(const platform::Event& e);
 
   void InvalidateRect(const TRect& r);  // client coordinates
-  void Invalidate() { InvalidateRect({0, 0, ClientWidth, ClientHeight}); }
+  void Invalidate() { InvalidateRect({0, 0, clientWidth_, clientHeight_}); }
   // Where the window already shows its background colour (at first, or exposed again), only the
   // controls need painting.
   void InvalidateControls(const TRect& r);
@@ -81,10 +91,24 @@ class TForm : public TComponent {
   friend class TControl;
   void InsertControl(TControl* control);
   void RemoveControl(TControl* control);
+  void ResizeBuffer();
   TControl* ControlAt(int x, int y) const;
+  // The control a mouse event goes to: the one holding the capture, else the one under the pointer.
+  TControl* MouseTarget(const platform::Event& e) const;
+  // A press's bookkeeping: the click series, the window focus, the capture and the active control.
+  // True when the press completes a double click.
+  bool TakePress(TControl* target, const platform::Event& e);
   void DispatchMouse(const platform::Event& e);
   void SetWindowFocused(bool focused);
 
+  int left_ = 0;
+  int top_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+  int clientWidth_ = 0;
+  int clientHeight_ = 0;
+  std::string caption_;
+  std::string libraryVersion_;
   std::vector<TControl*> controls_;     // children, in insertion order
   TControl* activeControl_ = nullptr;   // receives keys
   TControl* captureControl_ = nullptr;  // gets all mouse input while a button is held

@@ -139,6 +139,11 @@ int GridGeometry::OffsetForThumbTop(int thumbTop) const {
   return MulDivRound(std::clamp(thumbTop - track.Top, 0, range), MaxTopOffset(), range);
 }
 
+int GridGeometry::ClampThumbTop(int thumbTop) const {
+  const TRect track = TrackRect();
+  return std::clamp(thumbTop, track.Top, std::max(track.Top, track.Bottom - ThumbLength()));
+}
+
 TRect GridGeometry::ThumbRect(int thumbTop) const {
   const TRect track = TrackRect();
   if (track.IsEmpty()) return {};

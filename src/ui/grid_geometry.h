@@ -56,6 +56,8 @@ struct GridGeometry {
   // The thumb's top for a given top offset, and the top offset a thumb top stands for.
   int ThumbTopFor(int offset) const;
   int OffsetForThumbTop(int thumbTop) const;
+  // A thumb top brought inside the track.
+  int ClampThumbTop(int thumbTop) const;
   TRect ThumbRect(int thumbTop) const;
   TRect ThumbRect() const { return ThumbRect(ThumbTopFor(topOffset)); }
 

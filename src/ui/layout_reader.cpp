@@ -34,42 +34,14 @@ class Lexer {
     if (pos_ >= text_.size()) return t;
     const char c = text_[pos_];
     if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
-      t.kind = Token::Kind::Identifier;
-      while (pos_ < text_.size() && IsIdentifierChar(text_[pos_])) t.text += Take();
-      return t;
+      ReadIdentifier(t);
+    } else if (IsDigit(c) || c == '-' || c == '+') {
+      ReadInteger(t);
+    } else if (c == '\'') {
+      ReadString(t);
+    } else {
+      ReadSymbol(t);
     }
-    if (std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+') {
-      t.kind = Token::Kind::Integer;
-      t.text += Take();
-      if (!std::isdigit(static_cast<unsigned char>(t.text[0])) &&
-          (pos_ >= text_.size() || !std::isdigit(static_cast<unsigned char>(text_[pos_]))))
-        Fail(t, "a digit must follow '" + t.text + "'");
-      while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_]))) t.text += Take();
-      if (pos_ < text_.size() && IsIdentifierChar(text_[pos_])) Fail(t, "malformed number");
-      t.integer = ToInteger(t);
-      return t;
-    }
-    if (c == '\'') {
-      t.kind = Token::Kind::String;
-      Take();
-      for (;;) {
-        if (pos_ >= text_.size() || text_[pos_] == '\n') Fail(t, "unterminated string");
-        char ch = Take();
-        if (ch == '\'') {
-          if (pos_ < text_.size() && text_[pos_] == '\'') {
-            Take();
-            t.text += '\'';
-            continue;
-          }
-          return t;
-        }
-        t.text += ch;
-      }
-    }
-    t.kind = Token::Kind::Symbol;
-    t.text = std::string(1, Take());
-    if (t.text != "=" && t.text != ":" && t.text != "[" && t.text != "]" && t.text != ",")
-      Fail(t, "unexpected character '" + t.text + "'");
     return t;
   }
 
@@ -78,6 +50,45 @@ class Lexer {
   }
 
  private:
+  static bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+  void ReadIdentifier(Token& t) {
+    t.kind = Token::Kind::Identifier;
+    while (pos_ < text_.size() && IsIdentifierChar(text_[pos_])) t.text += Take();
+  }
+
+  void ReadInteger(Token& t) {
+    t.kind = Token::Kind::Integer;
+    t.text += Take();
+    if (!IsDigit(t.text[0]) && (pos_ >= text_.size() || !IsDigit(text_[pos_])))
+      Fail(t, "a digit must follow '" + t.text + "'");
+    while (pos_ < text_.size() && IsDigit(text_[pos_])) t.text += Take();
+    if (pos_ < text_.size() && IsIdentifierChar(text_[pos_])) Fail(t, "malformed number");
+    t.integer = ToInteger(t);
+  }
+
+  // Quoted with ', which a doubled '' writes inside; a string ends on its line.
+  void ReadString(Token& t) {
+    t.kind = Token::Kind::String;
+    Take();
+    for (;;) {
+      if (pos_ >= text_.size() || text_[pos_] == '\n') Fail(t, "unterminated string");
+      char ch = Take();
+      if (ch == '\'') {
+        if (pos_ >= text_.size() || text_[pos_] != '\'') return;
+        Take();
+      }
+      t.text += ch;
+    }
+  }
+
+  void ReadSymbol(Token& t) {
+    t.kind = Token::Kind::Symbol;
+    t.text = std::string(1, Take());
+    if (t.text != "=" && t.text != ":" && t.text != "[" && t.text != "]" && t.text != ",")
+      Fail(t, "unexpected character '" + t.text + "'");
+  }
+
   static bool IsIdentifierChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
   }

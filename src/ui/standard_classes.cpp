@@ -1,7 +1,8 @@
+#include "ui/standard_classes.h"
+
 #include <limits>
 #include <utility>
 
-#include "ui/class_registry.h"
 #include "ui/form.h"
 #include "ui/string_grid.h"
 
@@ -44,21 +45,23 @@ constexpr int kMaxCoordinate = 1 << 20;
 
 void RegisterForm(TClassRegistry& registry) {
   TClassInfo info{.name = std::string(kFormClassName), .create = {}, .properties = {}};
-  auto integer = [](int TForm::*field, int low) {
-    return Setter<TForm>([field, low](TForm& f, const TPropertyValue& v, const TPublished&) {
-      f.*field = IntegerOf(v, low, kMaxCoordinate);
+  auto integer = [](void (TForm::*set)(int), int low) {
+    return Setter<TForm>([set, low](TForm& f, const TPropertyValue& v, const TPublished&) {
+      (f.*set)(IntegerOf(v, low, kMaxCoordinate));
     });
   };
-  info.properties["Left"] = integer(&TForm::Left, -kMaxCoordinate);
-  info.properties["Top"] = integer(&TForm::Top, -kMaxCoordinate);
-  info.properties["Width"] = integer(&TForm::Width, 0);
-  info.properties["Height"] = integer(&TForm::Height, 0);
-  info.properties["ClientWidth"] = integer(&TForm::ClientWidth, 1);
-  info.properties["ClientHeight"] = integer(&TForm::ClientHeight, 1);
-  info.properties["Caption"] =
-      Setter<TForm>([](TForm& f, const TPropertyValue& v, const TPublished&) { f.Caption = StringOf(v); });
-  info.properties["LibraryVersion"] = Setter<TForm>(
-      [](TForm& f, const TPropertyValue& v, const TPublished&) { f.LibraryVersion = StringOf(v); });
+  auto text = [](void (TForm::*set)(std::string)) {
+    return Setter<TForm>(
+        [set](TForm& f, const TPropertyValue& v, const TPublished&) { (f.*set)(StringOf(v)); });
+  };
+  info.properties["Left"] = integer(&TForm::SetLeft, -kMaxCoordinate);
+  info.properties["Top"] = integer(&TForm::SetTop, -kMaxCoordinate);
+  info.properties["Width"] = integer(&TForm::SetWidth, 0);
+  info.properties["Height"] = integer(&TForm::SetHeight, 0);
+  info.properties["ClientWidth"] = integer(&TForm::SetClientWidth, 1);
+  info.properties["ClientHeight"] = integer(&TForm::SetClientHeight, 1);
+  info.properties["Caption"] = text(&TForm::SetCaption);
+  info.properties["LibraryVersion"] = text(&TForm::SetLibraryVersion);
   info.properties["OnActivate"] =
       Setter<TForm>([](TForm& f, const TPropertyValue& v, const TPublished& root) {
         f.OnActivate = HandlerOf<TNotifyEvent>(v, root);

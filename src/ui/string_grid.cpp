@@ -144,9 +144,7 @@ void TStringGrid::SetDefaultColWidth(int w) {
 }
 
 int TStringGrid::DefaultRowHeight() const {
-  std::shared_ptr<gfx::Font> font = Font();
-  if (!font) font = gfx::Font::Default();
-  return font->Height() + 7;
+  return Font()->Height() + 7;
 }
 
 TGridOptions TStringGrid::Options() const {
@@ -249,11 +247,13 @@ GridGeometry TStringGrid::Geometry() const {
   return g;
 }
 
+int TStringGrid::DrawnThumbTop(const GridGeometry& g) const {
+  return g.ClampThumbTop(mode_ == Mode::ThumbDragging ? thumbDragTop_ : g.ThumbTopFor(g.topOffset));
+}
+
 TStringGrid::ViewState TStringGrid::Snapshot() const {
   const GridGeometry g = Geometry();
-  return {row_,         anchor_,
-          col_,         g.topOffset,
-          g.leftOffset, mode_ == Mode::ThumbDragging ? thumbDragTop_ : g.ThumbTopFor(g.topOffset)};
+  return {row_, anchor_, col_, g.topOffset, g.leftOffset, DrawnThumbTop(g)};
 }
 
 void TStringGrid::InvalidateChanges(const ViewState& before) {

@@ -140,6 +140,8 @@ class TStringGrid : public TControl {
   };
 
   GridGeometry Geometry() const;
+  // The thumb's top as drawn: where a drag holds it, else where the offset puts it.
+  int DrawnThumbTop(const GridGeometry& g) const;
   ViewState Snapshot() const;
   void InvalidateChanges(const ViewState& before);
   void InvalidateRows(int firstRow, int lastRow);
@@ -158,7 +160,10 @@ class TStringGrid : public TControl {
 
   void PaintEdge(gfx::Painter& painter) const;
   void PaintScrollBar(gfx::Painter& painter, const GridGeometry& g) const;
+  struct PaintPass;
   void PaintClient(gfx::Painter& painter, const GridGeometry& g);
+  void PaintRow(gfx::Painter& painter, const PaintPass& pass, int aRow);
+  void PaintBeyondCells(gfx::Painter& painter, const GridGeometry& g) const;
   void PaintCell(gfx::Painter& painter, int aCol, int aRow, const TRect& aRect, TGridDrawState aState,
                  const std::shared_ptr<gfx::Font>& font);
   void PaintFocusDots(gfx::Painter& painter, const GridGeometry& g, const TRect& dirty) const;

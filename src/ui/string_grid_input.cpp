@@ -59,10 +59,7 @@ void TStringGrid::MouseMove(const TMouseEvent& e) {
   if (mode_ == Mode::Selecting) {
     TrackPointer(e.y);
   } else if (mode_ == Mode::ThumbDragging) {
-    const GridGeometry g = Geometry();
-    const TRect track = g.TrackRect();
-    thumbDragTop_ =
-        std::clamp(e.y - thumbGrab_, track.Top, std::max(track.Top, track.Bottom - g.ThumbLength()));
+    thumbDragTop_ = Geometry().ClampThumbTop(e.y - thumbGrab_);
   }
   InvalidateChanges(before);
 }

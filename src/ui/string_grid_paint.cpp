@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "ui/grid_geometry.h"
+#include "ui/scope_exit.h"
 #include "ui/string_grid.h"
 
 namespace ui {
@@ -11,34 +12,6 @@ namespace {
 constexpr gfx::Pixel kTrackPixel = gfx::MakePixel(240, 240, 240);
 constexpr gfx::Pixel kThumbPixel = gfx::MakePixel(205, 205, 205);
 constexpr gfx::Pixel kArrowPixel = gfx::MakePixel(96, 96, 96);
-
-// Moves the painter's origin for a scope.
-class ScopedTranslate {
- public:
-  ScopedTranslate(gfx::Painter& p, int dx, int dy) : painter_(p), dx_(dx), dy_(dy) {
-    painter_.Translate(dx, dy);
-  }
-  ~ScopedTranslate() { painter_.Translate(-dx_, -dy_); }
-  ScopedTranslate(const ScopedTranslate&) = delete;
-  ScopedTranslate& operator=(const ScopedTranslate&) = delete;
-
- private:
-  gfx::Painter& painter_;
-  int dx_;
-  int dy_;
-};
-
-// Keeps the canvas bound to the painter for a scope, so a throwing OnDrawCell leaves it unbound.
-class ScopedCanvasBinding {
- public:
-  ScopedCanvasBinding(TCanvas& canvas, gfx::Painter& painter) : canvas_(canvas) { canvas_.Bind(&painter); }
-  ~ScopedCanvasBinding() { canvas_.Bind(nullptr); }
-  ScopedCanvasBinding(const ScopedCanvasBinding&) = delete;
-  ScopedCanvasBinding& operator=(const ScopedCanvasBinding&) = delete;
-
- private:
-  TCanvas& canvas_;
-};
 
 // A 9 x 5 triangle centred in a scroll button, pointing up or down.
 void DrawArrow(gfx::Painter& painter, const TRect& button, bool up) {
@@ -85,50 +58,63 @@ void TStringGrid::PaintScrollBar(gfx::Painter& painter, const GridGeometry& g) c
   painter.FillRect(bar, kTrackPixel);
   DrawArrow(painter, g.UpArrowRect(), true);
   DrawArrow(painter, g.DownArrowRect(), false);
-  const TRect track = g.TrackRect();
-  int thumbTop = mode_ == Mode::ThumbDragging ? thumbDragTop_ : g.ThumbTopFor(g.topOffset);
-  thumbTop = std::clamp(thumbTop, track.Top, std::max(track.Top, track.Bottom - g.ThumbLength()));
-  painter.FillRect(g.ThumbRect(thumbTop), kThumbPixel);
+  painter.FillRect(g.ThumbRect(DrawnThumbTop(g)), kThumbPixel);
 }
+
+// What one paint pass reads once, before any OnDrawCell runs.
+struct TStringGrid::PaintPass {
+  const GridGeometry& g;
+  TRect dirty;  // client coordinates
+  TGridRect selection;
+  bool focused = false;
+  std::shared_ptr<gfx::Font> font;
+};
 
 void TStringGrid::PaintClient(gfx::Painter& painter, const GridGeometry& g) {
   const TRect client = g.ClientRect();
   gfx::ScopedClip clientClip(painter, client);
-  ScopedTranslate toClient(painter, client.Left, client.Top);
-  const TRect dirty = painter.Clip().Offset(-painter.OriginX(), -painter.OriginY());
-  if (dirty.IsEmpty()) return;
-  ScopedCanvasBinding binding(canvas_, painter);
-  std::shared_ptr<gfx::Font> font = Font();
-  if (!font) font = gfx::Font::Default();
-  const bool focused = Focused();
-  const TGridRect sel = Selection();
+  gfx::ScopedTranslate toClient(painter, client.Left, client.Top);
+  const PaintPass pass{g, painter.Clip().Offset(-painter.OriginX(), -painter.OriginY()), Selection(),
+                       Focused(), Font()};
+  if (pass.dirty.IsEmpty()) return;
+  canvas_.Bind(&painter);
+  // Unbound however the pass ends, a throwing OnDrawCell included.
+  ScopeExit unbind([this] { canvas_.Bind(nullptr); });
 
-  const auto paintRow = [&](int aRow) {
-    for (int aCol = 0; aCol < colCount_; ++aCol) {
-      const TRect aRect = g.CellRect(aCol, aRow);
-      if (aRect.Intersect(dirty).IsEmpty()) continue;
-      TGridDrawState aState = 0;
-      if (aRow < fixedRows_ || aCol < fixedCols_) {
-        aState = gdFixed;
-      } else {
-        if (aRow >= sel.Top && aRow <= sel.Bottom && aCol >= sel.Left && aCol <= sel.Right)
-          aState |= gdSelected;
-        if (focused && aRow == row_ && aCol == col_) aState |= gdFocused;
-      }
-      PaintCell(painter, aCol, aRow, aRect, aState, font);
-    }
-  };
-
+  const TRect& dirty = pass.dirty;
   if (dirty.Bottom > g.FixedHeight()) {
     const int first = std::max(fixedRows_, g.RowAtClientY(std::max(dirty.Top, g.FixedHeight())));
     const int last = std::min(rowCount_ - 1, g.RowAtClientY(dirty.Bottom - 1));
     for (int aRow = first; aRow <= last; ++aRow) {
-      paintRow(aRow);
-      if (focused && aRow == row_) PaintFocusDots(painter, g, dirty);
+      PaintRow(painter, pass, aRow);
+      if (pass.focused && aRow == row_) PaintFocusDots(painter, g, dirty);
     }
   }
-  for (int aRow = 0; aRow < fixedRows_ && aRow * g.rowHeight < dirty.Bottom; ++aRow) paintRow(aRow);
+  // The fixed rows last: they cover a data row scrolled partly under them.
+  for (int aRow = 0; aRow < fixedRows_ && aRow * g.rowHeight < dirty.Bottom; ++aRow)
+    PaintRow(painter, pass, aRow);
+  PaintBeyondCells(painter, g);
+}
 
+void TStringGrid::PaintRow(gfx::Painter& painter, const PaintPass& pass, int aRow) {
+  const TGridRect& sel = pass.selection;
+  for (int aCol = 0; aCol < colCount_; ++aCol) {
+    const TRect aRect = pass.g.CellRect(aCol, aRow);
+    if (aRect.Intersect(pass.dirty).IsEmpty()) continue;
+    TGridDrawState aState = 0;
+    if (aRow < fixedRows_ || aCol < fixedCols_) {
+      aState = gdFixed;
+    } else {
+      if (aRow >= sel.Top && aRow <= sel.Bottom && aCol >= sel.Left && aCol <= sel.Right)
+        aState |= gdSelected;
+      if (pass.focused && aRow == row_ && aCol == col_) aState |= gdFocused;
+    }
+    PaintCell(painter, aCol, aRow, aRect, aState, pass.font);
+  }
+}
+
+// The client area right of the last column and below the last row.
+void TStringGrid::PaintBeyondCells(gfx::Painter& painter, const GridGeometry& g) const {
   const gfx::Pixel window = gfx::ColorToPixel(gfx::clWindow);
   const int cellsRight = g.CellRect(colCount_ - 1, 0).Right;
   const int cellsBottom = g.CellRect(0, rowCount_ - 1).Bottom;

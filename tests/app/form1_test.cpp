@@ -30,7 +30,7 @@ TEST(Form1, StartsWithTheStoredLayoutAndAbcBeforeTheFirstPaint) {
   EXPECT_EQ(window.params.clientWidth, 521);
   EXPECT_EQ(window.params.clientHeight, 343);
   EXPECT_TRUE(window.visible);
-  EXPECT_EQ(h.form->LibraryVersion, "1.8.4.0");
+  EXPECT_EQ(h.form->LibraryVersion(), "1.8.4.0");
   EXPECT_EQ(h.grid->BoundsRect(), (ui::TRect{56, 32, 478, 234}));
   EXPECT_EQ(h.grid->ColCount(), 5);
   EXPECT_EQ(h.grid->RowCount(), 20);

@@ -400,8 +400,8 @@ TEST_F(ErrorBoxE2E, MissingLayoutDescriptionShowsTheExactTextAndOkEndsWith217) {
   platform::Event e;
   while (backend.NextEvent(e, false)) expected.HandleEvent(e);
   expected.Paint();
-  EXPECT_EQ(box->width, expected.ClientWidth);
-  EXPECT_EQ(box->height, expected.ClientHeight);
+  EXPECT_EQ(box->width, expected.ClientWidth());
+  EXPECT_EQ(box->height, expected.ClientHeight());
   window = *box;
   EXPECT_EQ(WaitFrame(backend.Screen(expected.Handle())), 0);
 

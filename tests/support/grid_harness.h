@@ -14,10 +14,9 @@ class GridHarness {
  public:
   GridHarness() {
     form = std::make_unique<ui::TForm>(nullptr);
-    form->ClientWidth = 521;
-    form->ClientHeight = 343;
-    form->Left = 391;
-    form->Top = 216;
+    form->SetClientSize(521, 343);
+    form->SetLeft(391);
+    form->SetTop(216);
     grid = new ui::TStringGrid(form.get());
     grid->SetParent(form.get());
     grid->SetBounds(56, 32, 422, 202);

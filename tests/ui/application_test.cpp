@@ -94,7 +94,7 @@ class ErrorBoxTest : public ::testing::Test {
       auto* box = dynamic_cast<ui::TErrorBox*>(app->ErrorBox());
       if (!box) return;
       ++boxes;
-      caption = box->Caption;
+      caption = box->Caption();
       lines = box->Lines();
       answer(*box);
     };

@@ -118,10 +118,10 @@ TEST(LayoutApply, SetsPropertiesCreatesChildrenAndBindsFieldsAndHandlers) {
                 "    Options = [goRowSelect, goRangeSelect]\n    ScrollBars = ssVertical\n"
                 "    OnClick = GridClick\n    OnDrawCell = GridDrawCell\n"));
   EXPECT_EQ(form.Name(), "Probe");
-  EXPECT_EQ(form.Left, 391);
-  EXPECT_EQ(form.ClientWidth, 521);
-  EXPECT_EQ(form.Caption, "Form1");
-  EXPECT_EQ(form.LibraryVersion, "1.8.4.0");
+  EXPECT_EQ(form.Left(), 391);
+  EXPECT_EQ(form.ClientWidth(), 521);
+  EXPECT_EQ(form.Caption(), "Form1");
+  EXPECT_EQ(form.LibraryVersion(), "1.8.4.0");
   ASSERT_NE(form.Grid, nullptr);
   EXPECT_EQ(form.Grid->Name(), "Grid");
   EXPECT_EQ(form.Grid->Owner(), &form);
