@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "gfx/color.h"
 #include "support/app_harness.h"
+#include "support/pixels.h"
 
 namespace {
 
@@ -12,13 +15,15 @@ const gfx::Pixel kHighlight = gfx::ColorToPixel(gfx::clHighlight);
 const gfx::Pixel kWindow = gfx::ColorToPixel(gfx::clWindow);
 const gfx::Pixel kWhite = gfx::MakePixel(255, 255, 255);
 
-// Columns of the cell that hold text pixels: anything that is neither background nor grid line.
+// The first column of the cell holding text pixels: anything that is neither background, grid line
+// nor focus dot; -1 when there is none.
 int FirstInkColumn(const AppHarness& h, int col, int row, gfx::Pixel background) {
   const ui::TRect r = h.grid->CellRect(col, row);
-  for (int x = std::max(r.Left, 0); x < r.Right - 1; ++x)
-    for (int y = r.Top; y < r.Bottom - 1; ++y)
-      if (h.ClientPixel(x, y) != background && h.ClientPixel(x, y) != gfx::ColorToPixel(gfx::clRed)) return x;
-  return -1;
+  const ui::TRect inked = testing_support::InkedArea(
+      {std::max(r.Left, 0), r.Top, r.Right - 1, r.Bottom - 1},
+      [&](int x, int y) { return h.ClientPixel(x, y); },
+      [&](gfx::Pixel p) { return p != background && p != gfx::ColorToPixel(gfx::clRed); });
+  return inked.IsEmpty() ? -1 : inked.Left;
 }
 
 TEST(Form1, StartsWithTheStoredLayoutAndAbcBeforeTheFirstPaint) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "gfx/painter.h"
+#include "support/pixels.h"
 
 namespace gfx {
 namespace {
@@ -14,17 +15,8 @@ class PainterTest : public testing::Test {
 
   // The smallest rectangle holding every pixel that is no longer the background, and their count.
   Rect InkedArea(int* count = nullptr) const {
-    Rect area;
-    int n = 0;
-    for (int y = 0; y < buffer_.Height(); ++y) {
-      for (int x = 0; x < buffer_.Width(); ++x) {
-        if (buffer_.At(x, y) == kBackground) continue;
-        area = area.Union({x, y, x + 1, y + 1});
-        ++n;
-      }
-    }
-    if (count) *count = n;
-    return area;
+    return testing_support::InkedArea(
+        buffer_, [](Pixel p) { return p != kBackground; }, count);
   }
 
   PixelBuffer buffer_;

@@ -4,14 +4,14 @@
 
 #include "app/unit1.h"
 #include "platform/headless/headless_backend.h"
+#include "support/grid_window.h"
 #include "ui/application.h"
-#include "ui/string_grid.h"
 
 namespace testing_support {
 
 // The real program on the headless back end: the start-up sequence of main(), then Run(), which
 // returns once every queued event has been handled. Each Pump() handles what was queued since.
-class AppHarness {
+class AppHarness : public GridWindow {
  public:
   explicit AppHarness(bool start = true) {
     auto owned = std::make_unique<platform::HeadlessBackend>();
@@ -38,17 +38,7 @@ class AppHarness {
   void Pump() { app->ProcessMessages(); }
 
   platform::WindowId Window() const { return form->Handle(); }
-  // What the window shows now.
-  const gfx::PixelBuffer& Screen() const { return backend->Screen(Window()); }
-
-  // Form coordinates of a grid client point and of the middle of a row as the view shows it.
-  int X(int clientX) const { return grid->Left() + ui::TStringGrid::kEdge + clientX; }
-  int Y(int clientY) const { return grid->Top() + ui::TStringGrid::kEdge + clientY; }
-  int RowY(int row) const {
-    auto r = grid->CellRect(0, row);
-    return Y((r.Top + r.Bottom) / 2);
-  }
-  gfx::Pixel ClientPixel(int clientX, int clientY) const { return Screen().At(X(clientX), Y(clientY)); }
+  const gfx::PixelBuffer& Screen() const override { return backend->Screen(Window()); }
 
   void ClickRow(int row, int clientX = 150, std::uint32_t shift = 0) {
     backend->Click(X(clientX), RowY(row), shift);
@@ -62,7 +52,6 @@ class AppHarness {
   platform::HeadlessBackend* backend = nullptr;  // owned by the application
   std::unique_ptr<ui::TApplication> app;
   TForm1* form = nullptr;
-  ui::TStringGrid* grid = nullptr;
 };
 
 }  // namespace testing_support

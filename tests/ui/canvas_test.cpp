@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gfx/painter.h"
+#include "support/pixels.h"
 #include "ui/canvas.h"
 
 namespace {
@@ -21,11 +22,7 @@ class CanvasTest : public testing::Test {
 
   // The smallest rectangle holding every pixel that is no longer the background.
   ui::TRect Inked() const {
-    ui::TRect area;
-    for (int y = 0; y < buffer_.Height(); ++y)
-      for (int x = 0; x < buffer_.Width(); ++x)
-        if (buffer_.At(x, y) != kBackground) area = area.Union({x, y, x + 1, y + 1});
-    return area;
+    return testing_support::InkedArea(buffer_, [](Pixel p) { return p != kBackground; });
   }
 
   gfx::PixelBuffer buffer_;

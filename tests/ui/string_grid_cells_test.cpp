@@ -12,7 +12,10 @@ using testing_support::GridHarness;
 
 class GridCellsTest : public testing::Test {
  protected:
-  GridCellsTest() { h.Show(); }
+  GridCellsTest() {
+    h.UnbindHandlers();
+    h.Show();
+  }
   GridHarness h;
 };
 

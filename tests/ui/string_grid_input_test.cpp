@@ -25,6 +25,7 @@ constexpr int kMaxTopOffset = 19 * kRowHeight - (kClientHeight - kRowHeight);  /
 class GridInputTest : public testing::Test {
  public:
   GridInputTest() {
+    h.UnbindHandlers();
     h.grid->OnClick = [this](ui::TObject* Sender) {
       EXPECT_EQ(Sender, h.grid);
       clickRows.push_back(h.grid->Row());

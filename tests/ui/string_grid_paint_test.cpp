@@ -1,6 +1,6 @@
-// The grid's frame as the window presents it, with an OnDrawCell that paints like the program's:
-// marked rows ("1" in column 4) in the highlight colour with white text, the rest window-coloured
-// with black text, the text flush left.
+// The main window's grid as the window presents it, painted by the form's own OnDrawCell: marked
+// rows ("1" in column 4) in the highlight colour with white text, the rest window-coloured with
+// black text, the text flush left.
 //
 // Not covered yet: a grid with fixed columns (the program has none).
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/grid_harness.h"
+#include "support/pixels.h"
 #include "ui/exception.h"
 
 namespace {
@@ -57,12 +58,7 @@ class GridPaintTest : public testing::Test {
       calls.push_back({aCol, aRow, aRect, aState, canvas->Brush.Color, canvas->Font.Color,
                        canvas->Font.Handle == grid->Font()});
       EXPECT_EQ(Sender, grid);
-      if (aState & ui::gdFixed) return;
-      const bool marked = grid->Cells(4, aRow) == "1";
-      canvas->Brush.Color = marked ? gfx::clHighlight : gfx::clWindow;
-      canvas->Font.Color = marked ? gfx::clWhite : gfx::clBlack;
-      canvas->FillRect(aRect);
-      canvas->TextRect(aRect, aRect.Left, aRect.Top, grid->Cells(aCol, aRow));
+      h.form->StringGrid1DrawCell(Sender, aCol, aRow, aRect, aState);
     };
   }
 
@@ -74,11 +70,8 @@ class GridPaintTest : public testing::Test {
   // The smallest client rectangle holding every pixel of `area` that `pick` accepts.
   template <typename Pick>
   ui::TRect Inked(const ui::TRect& area, Pick pick) const {
-    ui::TRect found;
-    for (int y = area.Top; y < area.Bottom; ++y)
-      for (int x = area.Left; x < area.Right; ++x)
-        if (pick(At(x, y))) found = found.Union({x, y, x + 1, y + 1});
-    return found;
+    return testing_support::InkedArea(
+        area, [this](int x, int y) { return At(x, y); }, pick);
   }
   void PressAndRelease(int clientX, int clientY) {
     h.backend.Click(h.X(clientX), h.Y(clientY));

@@ -1,5 +1,5 @@
-// A long random mix of input through the real dispatch, with handlers like the program's: the grid
-// must stay consistent after every event and never fault (this test earns its keep under ASan).
+// A long random mix of input through the real dispatch of the main window and its own handlers: the
+// grid must stay consistent after every event and never fault (this test earns its keep under ASan).
 #include <gtest/gtest.h>
 
 #include <random>
@@ -36,18 +36,6 @@ void ExpectConsistent(const GridHarness& h) {
 TEST(GridStormTest, RandomInputKeepsTheGridConsistent) {
   GridHarness h;
   ui::TStringGrid* grid = h.grid;
-  grid->OnClick = [grid](ui::TObject*) {
-    const int r = grid->Row();
-    grid->SetCells(4, r, grid->Cells(4, r).empty() ? "1" : "");
-    grid->InvalidateRow(r);
-  };
-  grid->OnDrawCell = [grid](ui::TObject*, int aCol, int aRow, ui::TRect aRect, ui::TGridDrawState aState) {
-    if (aState & ui::gdFixed) return;
-    ui::TCanvas* canvas = grid->Canvas();
-    canvas->Brush.Color = grid->Cells(4, aRow) == "1" ? gfx::clHighlight : gfx::clWindow;
-    canvas->FillRect(aRect);
-    canvas->TextRect(aRect, aRect.Left, aRect.Top, grid->Cells(aCol, aRow));
-  };
   h.Show();
 
   std::mt19937 rng(20240611);
@@ -85,10 +73,9 @@ TEST(GridStormTest, RandomInputKeepsTheGridConsistent) {
                     .shift = shift});
   };
   int clicks = 0;
-  const auto toggle = grid->OnClick;
   grid->OnClick = [&](ui::TObject* Sender) {
     ++clicks;
-    toggle(Sender);
+    h.form->StringGrid1Click(Sender);
   };
   for (int i = 0; i < 4000; ++i) {
     // Points over the whole window and beyond it, with the grid and its scroll bar most likely.
