@@ -52,13 +52,15 @@ class GridPaintTest : public testing::Test {
  protected:
   GridPaintTest() {
     ui::TStringGrid* grid = h.grid;
-    grid->OnDrawCell = [this, grid](ui::TObject* Sender, int aCol, int aRow, ui::TRect aRect,
-                                    ui::TGridDrawState aState) {
+    EXPECT_TRUE(grid->OnDrawCell) << "the layout binds the form's handler";
+    // Each call is recorded, then painted by the handler the layout bound.
+    grid->OnDrawCell = [this, grid, paint = grid->OnDrawCell](ui::TObject* Sender, int aCol, int aRow,
+                                                              ui::TRect aRect, ui::TGridDrawState aState) {
       ui::TCanvas* canvas = grid->Canvas();
       calls.push_back({aCol, aRow, aRect, aState, canvas->Brush.Color, canvas->Font.Color,
                        canvas->Font.Handle == grid->Font()});
       EXPECT_EQ(Sender, grid);
-      h.form->StringGrid1DrawCell(Sender, aCol, aRow, aRect, aState);
+      paint(Sender, aCol, aRow, aRect, aState);
     };
   }
 

@@ -73,9 +73,10 @@ TEST(GridStormTest, RandomInputKeepsTheGridConsistent) {
                     .shift = shift});
   };
   int clicks = 0;
-  grid->OnClick = [&](ui::TObject* Sender) {
+  ASSERT_TRUE(grid->OnClick) << "the layout binds the form's handler";
+  grid->OnClick = [&clicks, toggle = grid->OnClick](ui::TObject* Sender) {
     ++clicks;
-    h.form->StringGrid1Click(Sender);
+    toggle(Sender);
   };
   for (int i = 0; i < 4000; ++i) {
     // Points over the whole window and beyond it, with the grid and its scroll bar most likely.
