@@ -6,7 +6,11 @@ TForm1* Form1 = nullptr;
 
 namespace {
 constexpr int kMarkCol = 4;
+
+bool Marked(const ui::TStringGrid& grid, int aRow) {
+  return grid.Cells(kMarkCol, aRow) == "1";
 }
+}  // namespace
 
 TForm1::TForm1(ui::TComponent* AOwner) : ui::TForm(AOwner) {
   ui::TPublished published("TForm1");
@@ -15,6 +19,7 @@ TForm1::TForm1(ui::TComponent* AOwner) : ui::TForm(AOwner) {
   published.Method("StringGrid1Click", this, &TForm1::StringGrid1Click);
   published.Method("StringGrid1DrawCell", this, &TForm1::StringGrid1DrawCell);
   InitInheritedComponent(published);
+  StringGrid1->RowHighlighted = [this](int aRow) { return Marked(*StringGrid1, aRow); };
 }
 
 void TForm1::FormActivate(ui::TObject* /*Sender*/) {
@@ -35,7 +40,7 @@ void TForm1::StringGrid1DrawCell(ui::TObject* /*Sender*/, int aCol, int aRow, ui
                                  ui::TGridDrawState aState) {
   if (aState & ui::gdFixed) return;
   ui::TCanvas* canvas = StringGrid1->Canvas();
-  if (StringGrid1->Cells(kMarkCol, aRow) == "1") {
+  if (Marked(*StringGrid1, aRow)) {
     canvas->Brush.Color = gfx::clHighlight;
     canvas->Font.Color = gfx::clWhite;
   } else {

@@ -144,6 +144,8 @@ class Backend {
   virtual void ShowWindow(WindowId window) = 0;
   virtual void DestroyWindow(WindowId window) = 0;
   virtual void FocusWindow(WindowId window) = 0;
+  // Where the window's client area lies on the screen now.
+  virtual gfx::Rect ScreenRect(WindowId window) = 0;
 
   // Shows the given rectangles of `frame` (the window's client area) on screen.
   virtual void Present(WindowId window, const gfx::PixelBuffer& frame, std::span<const gfx::Rect> rects) = 0;

@@ -1,7 +1,9 @@
 #include "ui/application.h"
 
 #include <new>
+#include <utility>
 
+#include "ui/accessibility.h"
 #include "ui/error_box.h"
 #include "ui/exception.h"
 #include "ui/resources.h"
@@ -26,6 +28,8 @@ TApplication::TApplication(std::unique_ptr<platform::Backend> backend, std::stri
     : TComponent(nullptr), backend_(std::move(backend)), title_(std::move(title)) {}
 
 TApplication::~TApplication() {
+  bridge_.reset();
+  accessibility_.reset();
   // The forms' windows go while the back end that made them still exists.
   DestroyComponents();
   if (Application == this) Application = nullptr;
@@ -61,6 +65,13 @@ bool TApplication::HandleMessage(bool wait) {
   if (sincePaint_ >= kMaxMessagesBetweenPaints || !backend_->NextEvent(e, false)) {
     sincePaint_ = 0;
     PaintForms();
+    if (bridgeFactory_ && wait && mainForm_ && mainForm_->Visible()) {
+      // Queued behind the back end's own idle work, so none of it comes before the first frame.
+      backend_->Loop().AddDeadline(platform::EventLoop::Clock::now(),
+                                   [this, factory = std::exchange(bridgeFactory_, {})] {
+                                     StartAccessibility(factory);
+                                   });
+    }
     if (terminated_ || !backend_->NextEvent(e, wait)) return false;
   }
   ++sincePaint_;
@@ -71,7 +82,44 @@ bool TApplication::HandleMessage(bool wait) {
   } catch (...) {
     ShowException(Exception("Unknown error"));
   }
+  FlushAccessibility();
   return true;
+}
+
+void TApplication::EnableAccessibility(platform::a11y::BridgeFactory factory, std::string version) {
+  bridgeFactory_ = std::move(factory);
+  version_ = std::move(version);
+}
+
+void TApplication::StartAccessibility(const platform::a11y::BridgeFactory& factory) {
+  if (terminated_) return;
+  auto post = [this](std::function<void()> work) {
+    backend_->Loop().AddDeadline(platform::EventLoop::Clock::now(),
+                                 [this, work = std::move(work)] { RunPosted(work); });
+  };
+  accessibility_ = std::make_unique<TAccessibility>(*mainForm_, title_, version_, post);
+  bridge_ = factory(backend_->Loop(), *accessibility_);
+  if (!bridge_) accessibility_.reset();
+}
+
+void TApplication::FlushAccessibility() {
+  if (!bridge_ || !bridge_->Listening()) return;
+  const std::vector<platform::a11y::Event> events = accessibility_->TakeEvents();
+  if (!events.empty()) bridge_->Post(events);
+}
+
+void TApplication::RunPosted(const std::function<void()>& work) {
+  // While the error box is open the other windows take no input, and neither do they from here.
+  if (terminated_ || errorBox_) return;
+  try {
+    work();
+  } catch (const std::exception& error) {
+    ShowException(error);
+  } catch (...) {
+    ShowException(Exception("Unknown error"));
+  }
+  FlushAccessibility();
+  PaintForms();
 }
 
 TForm* TApplication::FormOf(platform::WindowId window) const {

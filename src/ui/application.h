@@ -4,11 +4,14 @@
 #include <new>
 #include <string>
 
+#include "platform/accessibility_bridge.h"
 #include "platform/backend.h"
 #include "ui/component.h"
 #include "ui/form.h"
 
 namespace ui {
+
+class TAccessibility;
 
 // Owns the back end and the forms; runs the message loop one event at a time and turns an error
 // raised inside any event or paint into the error box.
@@ -55,6 +58,11 @@ class TApplication : public TComponent {
   // The open error box, if any.
   TForm* ErrorBox() const { return errorBox_; }
 
+  // After the first frame, offers the main form to assistive technology through a bridge that
+  // `factory` makes; `version` is the program's.
+  void EnableAccessibility(platform::a11y::BridgeFactory factory, std::string version);
+  TAccessibility* Accessibility() const { return accessibility_.get(); }
+
   // The box text for an error message.
   static std::string ErrorBoxText(const std::string& message);
 
@@ -68,6 +76,12 @@ class TApplication : public TComponent {
   void PaintForms();
   TForm* FormOf(platform::WindowId window) const;
   BoxAnswer RunErrorBox(const std::string& text);
+  void StartAccessibility(const platform::a11y::BridgeFactory& factory);
+  // Tells the bridge what the last message changed.
+  void FlushAccessibility();
+  // Runs work posted from outside the message stream (an assistive technology's action) as a
+  // message: errors go to the error box, then the changes are told and painted.
+  void RunPosted(const std::function<void()>& work);
 
   std::unique_ptr<platform::Backend> backend_;
   std::string title_;
@@ -75,6 +89,10 @@ class TApplication : public TComponent {
   TForm* errorBox_ = nullptr;  // the open error box, if any
   bool terminated_ = false;
   int sincePaint_ = 0;  // messages handled since the last paint
+  platform::a11y::BridgeFactory bridgeFactory_;  // until the first frame is out
+  std::string version_;
+  std::unique_ptr<TAccessibility> accessibility_;
+  std::unique_ptr<platform::a11y::Bridge> bridge_;
 };
 
 extern TApplication* Application;

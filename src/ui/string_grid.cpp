@@ -54,12 +54,16 @@ void TStringGrid::SetCells(int aCol, int aRow, std::string text) {
   if (aCol < 0 || aCol >= colCount_ || aRow < 0 || aRow >= rowCount_)
     throw Exception("Grid index out of range");
   const std::uint64_t key = CellKey(aCol, aRow);
+  bool changed = true;
   if (text.empty()) {
     if (cells_.erase(key) == 0) return;
   } else {
-    cells_[key] = std::move(text);
+    std::string& cell = cells_[key];
+    changed = cell != text;
+    cell = std::move(text);
   }
   InvalidateCell(aCol, aRow);
+  if (changed && OnCellChanged) OnCellChanged(aCol, aRow);
 }
 
 int TStringGrid::Row() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -111,6 +112,10 @@ class TStringGrid : public TControl {
 
   TNotifyEvent OnClick;
   TDrawCellEvent OnDrawCell;
+  // Which rows the owner paints as highlighted; assistive technology hears them as selected.
+  std::function<bool(int aRow)> RowHighlighted;
+  // After a cell's text really changed.
+  std::function<void(int aCol, int aRow)> OnCellChanged;
 
   void MouseDown(const TMouseEvent& e) override;
   void MouseMove(const TMouseEvent& e) override;

@@ -111,4 +111,15 @@ bool HeadlessBackend::NextEvent(Event& event, bool wait) {
   return false;
 }
 
+void HeadlessBackend::MoveWindow(WindowId window, int left, int top) {
+  Window& w = windows_.at(window);
+  w.params.left = left;
+  w.params.top = top;
+}
+
+gfx::Rect HeadlessBackend::ScreenRect(WindowId window) {
+  const WindowParams& p = windows_.at(window).params;
+  return {p.left, p.top, p.left + p.clientWidth, p.top + p.clientHeight};
+}
+
 }  // namespace platform

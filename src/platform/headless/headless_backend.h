@@ -34,6 +34,8 @@ class HeadlessBackend : public Backend {
   void Key(std::uint32_t key, std::uint32_t shift = 0, bool repeat = false, std::uint32_t step = 100);
   void SetFocus(WindowId window);  // queues FocusOut/FocusIn as a window manager would
   void Close(WindowId window);
+  // As a window manager moving the window: only its position on the screen changes.
+  void MoveWindow(WindowId window, int left, int top);
 
   std::size_t Pending() const { return queue_.size(); }
   const Window& WindowState(WindowId id) const { return windows_.at(id); }
@@ -54,6 +56,7 @@ class HeadlessBackend : public Backend {
   void ShowWindow(WindowId window) override;
   void DestroyWindow(WindowId window) override;
   void FocusWindow(WindowId window) override;
+  gfx::Rect ScreenRect(WindowId window) override;
   void Present(WindowId window, const gfx::PixelBuffer& frame, std::span<const gfx::Rect> rects) override;
   bool NextEvent(Event& event, bool wait) override;
   EventLoop& Loop() override { return loop_; }

@@ -1,0 +1,100 @@
+#pragma once
+
+// What the program shows to assistive technology, in its own terms: a tree of nodes with a role, a
+// name, states and a rectangle, tables of cells, actions, and the changes worth telling. The
+// component library answers these; a bridge (platform/atspi/) puts them on a bus.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gfx/rect.h"
+
+namespace platform::a11y {
+
+using NodeId = std::uint32_t;
+constexpr NodeId kApplication = 0;  // the root: the program itself
+constexpr NodeId kNoNode = 0xFFFFFFFFu;
+
+enum class Role { Application, Frame, Table, TableCell, ColumnHeader };
+
+enum class State : std::uint32_t {
+  Active,
+  Enabled,
+  Sensitive,
+  Showing,
+  Visible,
+  Focusable,
+  Focused,
+  Selectable,
+  Selected,
+  ManagesDescendants,
+  MultiSelectable,
+  Resizable,
+};
+
+using States = std::uint32_t;
+constexpr States Bit(State s) {
+  return States{1} << static_cast<std::uint32_t>(s);
+}
+
+enum class EventKind {
+  StateChanged,             // state, on
+  NameChanged,              // the node's name is now Name(node)
+  SelectionChanged,         // on a table: which of its rows are selected changed
+  ActiveDescendantChanged,  // on a table: child is the cell that now holds the focus
+  WindowActivated,          // on a frame
+  WindowDeactivated,
+};
+
+struct Event {
+  EventKind kind = EventKind::StateChanged;
+  NodeId node = kNoNode;
+  State state = State::Active;
+  bool on = false;
+  NodeId child = kNoNode;
+  friend bool operator==(const Event&, const Event&) = default;
+};
+
+// A table's cell position: data rows and columns from 0; the header row's cells have row -1.
+struct CellSpot {
+  int row = -1;
+  int col = -1;
+};
+
+class Tree {
+ public:
+  virtual ~Tree() = default;
+
+  // The program's name and version, which also name its toolkit.
+  virtual std::string ProgramName() const = 0;
+  virtual std::string ProgramVersion() const = 0;
+
+  virtual bool Exists(NodeId node) const = 0;
+  virtual Role RoleOf(NodeId node) const = 0;
+  virtual std::string Name(NodeId node) const = 0;
+  virtual NodeId Parent(NodeId node) const = 0;  // kNoNode for the application
+  virtual int ChildCount(NodeId node) const = 0;
+  virtual NodeId Child(NodeId node, int index) const = 0;  // kNoNode outside 0..ChildCount-1
+  virtual int IndexInParent(NodeId node) const = 0;
+  virtual States StatesOf(NodeId node) const = 0;
+  // In screen coordinates, as the node shows now (a scrolled-out cell lies outside its table).
+  virtual gfx::Rect Extents(NodeId node) const = 0;
+  // The screen position of the window holding the node.
+  virtual gfx::Rect WindowExtents(NodeId node) const = 0;
+
+  // Tables: only for a node whose role is Table.
+  virtual int RowCount(NodeId table) const = 0;
+  virtual int ColumnCount(NodeId table) const = 0;
+  virtual NodeId CellAt(NodeId table, int row, int col) const = 0;  // row -1: the header cell
+  virtual std::vector<int> SelectedRows(NodeId table) const = 0;
+  // Cells: the table a cell belongs to and where.
+  virtual NodeId TableOf(NodeId cell) const = 0;
+  virtual CellSpot SpotOf(NodeId cell) const = 0;
+
+  virtual std::vector<std::string> Actions(NodeId node) const = 0;
+  // Runs action `index` later, from the loop, as the user's own input would; false if there is none.
+  virtual bool DoAction(NodeId node, int index) = 0;
+};
+
+}  // namespace platform::a11y

@@ -1,0 +1,175 @@
+#include "platform/atspi/atspi_connection.h"
+
+#include <cstdlib>
+
+#include "platform/atspi/atspi_names.h"
+#include "platform/atspi/object_paths.h"
+
+namespace platform::atspi {
+
+namespace {
+
+constexpr const char* kRegistry = "org.a11y.atspi.Registry";
+constexpr const char* kRegistryPath = "/org/a11y/atspi/registry";
+
+std::string Locale() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+    if (const char* value = std::getenv(name); value && *value) return value;
+  return "C";
+}
+
+}  // namespace
+
+AtspiConnection::AtspiConnection(const SdBusApi& api, a11y::Tree& tree)
+    : api_(api), tree_(tree), handler_(api, tree, identity_) {
+  identity_.locale = Locale();
+}
+
+std::unique_ptr<AtspiConnection> AtspiConnection::Open(const SdBusApi& api, EventLoop& loop, a11y::Tree& tree,
+                                                       const std::string& address, std::function<void()> onLost) {
+  sd_bus* bus = nullptr;
+  if (api.sd_bus_new(&bus) < 0) return nullptr;
+  if (api.sd_bus_set_address(bus, address.c_str()) < 0 || api.sd_bus_set_bus_client(bus, 1) < 0 ||
+      api.sd_bus_start(bus) < 0) {
+    api.sd_bus_flush_close_unref(bus);
+    return nullptr;
+  }
+  std::unique_ptr<AtspiConnection> c(new AtspiConnection(api, tree));
+  c->source_ = std::make_unique<BusSource>(api, bus, loop, std::move(onLost));
+  // Slots are left floating: they go with the connection.
+  if (api.sd_bus_add_fallback(bus, nullptr, kAccessiblePrefix, OnObjectCall, c.get()) < 0 ||
+      api.sd_bus_add_object(bus, nullptr, "/org/a11y/atspi/cache", OnCacheCall, c.get()) < 0)
+    return nullptr;
+  // Our unique name goes into Embed's argument: wait for the bus's welcome without blocking.
+  if (api.sd_bus_call_method_async(bus, nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                   "org.freedesktop.DBus", "GetId", OnRunning, c.get(), "") < 0)
+    return nullptr;
+  return c;
+}
+
+AtspiConnection::~AtspiConnection() {
+  if (!embedded_ || !source_) return;
+  api_.sd_bus_call_method_async(source_->Bus(), nullptr, kRegistry, kRootPath, "org.a11y.atspi.Socket", "Unembed",
+                                nullptr, nullptr, "(so)", identity_.uniqueName.c_str(), kRootPath);
+}
+
+int AtspiConnection::OnObjectCall(sd_bus_message* m, void* self, sd_bus_error* /*error*/) {
+  auto* c = static_cast<AtspiConnection*>(self);
+  if (!c->api_.sd_bus_message_is_method_call(m, nullptr, nullptr)) return 0;
+  return c->handler_.Handle(m);
+}
+
+int AtspiConnection::OnCacheCall(sd_bus_message* m, void* self, sd_bus_error* /*error*/) {
+  auto* c = static_cast<AtspiConnection*>(self);
+  // Clients may ask for a cache of every object; an empty one makes them ask each object itself.
+  if (!c->api_.sd_bus_message_is_method_call(m, "org.a11y.atspi.Cache", "GetItems")) return 0;
+  const int r = c->api_.sd_bus_reply_method_return(m, "a((so)(so)(so)iiassusau)", 0);
+  return r < 0 ? r : 1;
+}
+
+int AtspiConnection::OnRunning(sd_bus_message* m, void* self, sd_bus_error* /*error*/) {
+  auto* c = static_cast<AtspiConnection*>(self);
+  const char* unique = nullptr;
+  if (c->api_.sd_bus_message_is_method_error(m, nullptr) ||
+      c->api_.sd_bus_get_unique_name(c->source_->Bus(), &unique) < 0 || !unique)
+    return 0;
+  c->identity_.uniqueName = unique;
+  c->Register();
+  return 0;
+}
+
+int AtspiConnection::Register() {
+  sd_bus* bus = source_->Bus();
+  int r = api_.sd_bus_match_signal_async(bus, nullptr, kRegistry, kRegistryPath, kRegistry, "EventListenerRegistered",
+                                         OnListenerRegistered, nullptr, this);
+  if (r >= 0)
+    r = api_.sd_bus_match_signal_async(bus, nullptr, kRegistry, kRegistryPath, kRegistry,
+                                       "EventListenerDeregistered", OnListenerDeregistered, nullptr, this);
+  if (r >= 0)
+    r = api_.sd_bus_call_method_async(bus, nullptr, kRegistry, kRegistryPath, kRegistry, "GetRegisteredEvents",
+                                      OnRegisteredEvents, this, "");
+  if (r >= 0)
+    r = api_.sd_bus_call_method_async(bus, nullptr, kRegistry, kRootPath, "org.a11y.atspi.Socket", "Embed",
+                                      OnEmbedded, this, "(so)", identity_.uniqueName.c_str(), kRootPath);
+  return r;
+}
+
+int AtspiConnection::OnEmbedded(sd_bus_message* m, void* self, sd_bus_error* /*error*/) {
+  auto* c = static_cast<AtspiConnection*>(self);
+  const char* bus = nullptr;
+  const char* path = nullptr;
+  if (c->api_.sd_bus_message_is_method_error(m, nullptr) ||
+      c->api_.sd_bus_message_read(m, "(so)", &bus, &path) < 0)
+    return 0;
+  c->identity_.parentBus = bus;
+  c->identity_.parentPath = path;
+  c->embedded_ = true;
+  return 0;
+}
+
+int AtspiConnection::OnRegisteredEvents(sd_bus_message* m, void* self, sd_bus_error* /*error*/) {
+  auto* c = static_cast<AtspiConnection*>(self);
+  const SdBusApi& api = c->api_;
+  if (api.sd_bus_message_is_method_error(m, nullptr) || api.sd_bus_message_enter_container(m, 'a', "(ss)") < 0)
+    return 0;
+  const char* bus = nullptr;
+  const char* event = nullptr;
+  while (api.sd_bus_message_read(m, "(ss)", &bus, &event) > 0) c->listeners_.Add(bus, event);
+  return 0;
+}
+
+int AtspiConnection::OnListenerRegistered(sd_bus_message* m, void* self, sd_bus_error* /*error*/) {
+  auto* c = static_cast<AtspiConnection*>(self);
+  const char* bus = nullptr;
+  const char* event = nullptr;
+  if (c->api_.sd_bus_message_read(m, "ss", &bus, &event) >= 0) c->listeners_.Add(bus, event);
+  return 0;
+}
+
+int AtspiConnection::OnListenerDeregistered(sd_bus_message* m, void* self, sd_bus_error* /*error*/) {
+  auto* c = static_cast<AtspiConnection*>(self);
+  const char* bus = nullptr;
+  const char* event = nullptr;
+  if (c->api_.sd_bus_message_read(m, "ss", &bus, &event) >= 0) c->listeners_.Remove(bus, event);
+  return 0;
+}
+
+void AtspiConnection::Post(std::span<const a11y::Event> events) {
+  if (!Listening()) return;
+  for (const a11y::Event& e : events) {
+    const EventSignal signal = SignalOf(e);
+    if (listeners_.Wanted(signal.interface, signal.member, signal.kind)) Emit(e);
+  }
+}
+
+void AtspiConnection::Emit(const a11y::Event& e) {
+  const EventSignal signal = SignalOf(e);
+  sd_bus_message* m = nullptr;
+  int r = api_.sd_bus_message_new_signal(source_->Bus(), &m, PathOf(e.node).c_str(), signal.interface,
+                                         signal.member);
+  if (r < 0) return;
+  std::int32_t detail1 = 0;
+  if (e.kind == a11y::EventKind::StateChanged) detail1 = e.on ? 1 : 0;
+  if (e.kind == a11y::EventKind::ActiveDescendantChanged) detail1 = tree_.IndexInParent(e.child);
+  r = api_.sd_bus_message_append(m, "sii", signal.kind.c_str(), detail1, 0);
+  switch (e.kind) {
+    case a11y::EventKind::ActiveDescendantChanged:
+      if (r >= 0) r = api_.sd_bus_message_open_container(m, 'v', "(so)");
+      if (r >= 0) r = handler_.AppendRef(m, e.child);
+      if (r >= 0) r = api_.sd_bus_message_close_container(m);
+      break;
+    case a11y::EventKind::NameChanged:
+    case a11y::EventKind::WindowActivated:
+    case a11y::EventKind::WindowDeactivated:
+      if (r >= 0) r = api_.sd_bus_message_append(m, "v", "s", tree_.Name(e.node).c_str());
+      break;
+    default:
+      if (r >= 0) r = api_.sd_bus_message_append(m, "v", "i", 0);
+      break;
+  }
+  if (r >= 0) r = api_.sd_bus_message_append(m, "a{sv}", 0);
+  if (r >= 0) api_.sd_bus_send(source_->Bus(), m, nullptr);
+  api_.sd_bus_message_unref(m);
+}
+
+}  // namespace platform::atspi

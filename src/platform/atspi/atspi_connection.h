@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "platform/accessible_tree.h"
+#include "platform/atspi/bus_source.h"
+#include "platform/atspi/event_listeners.h"
+#include "platform/atspi/object_handler.h"
+
+namespace platform::atspi {
+
+// The program on the accessibility bus: its objects answered, embedded in the registry's desktop,
+// and its events sent to the bus when some client listens to their kind.
+class AtspiConnection {
+ public:
+  // Connects to the bus at `address`; nullptr when that fails at once. `onLost` runs from the loop
+  // once the connection has failed later.
+  static std::unique_ptr<AtspiConnection> Open(const SdBusApi& api, EventLoop& loop, a11y::Tree& tree,
+                                               const std::string& address, std::function<void()> onLost);
+  ~AtspiConnection();
+  AtspiConnection(const AtspiConnection&) = delete;
+  AtspiConnection& operator=(const AtspiConnection&) = delete;
+
+  bool Listening() const { return embedded_ && !listeners_.Empty(); }
+  void Post(std::span<const a11y::Event> events);
+
+ private:
+  AtspiConnection(const SdBusApi& api, a11y::Tree& tree);
+
+  static int OnObjectCall(sd_bus_message* m, void* self, sd_bus_error* error);
+  static int OnCacheCall(sd_bus_message* m, void* self, sd_bus_error* error);
+  static int OnRunning(sd_bus_message* m, void* self, sd_bus_error* error);
+  static int OnEmbedded(sd_bus_message* m, void* self, sd_bus_error* error);
+  static int OnRegisteredEvents(sd_bus_message* m, void* self, sd_bus_error* error);
+  static int OnListenerRegistered(sd_bus_message* m, void* self, sd_bus_error* error);
+  static int OnListenerDeregistered(sd_bus_message* m, void* self, sd_bus_error* error);
+  int Register();
+  void Emit(const a11y::Event& event);
+
+  const SdBusApi& api_;
+  a11y::Tree& tree_;
+  BusIdentity identity_;
+  ObjectHandler handler_;
+  EventListeners listeners_;
+  bool embedded_ = false;
+  std::unique_ptr<BusSource> source_;  // last: the connection closes before the rest goes
+};
+
+}  // namespace platform::atspi

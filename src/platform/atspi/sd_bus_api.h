@@ -1,0 +1,62 @@
+#pragma once
+
+// The part of sd-bus the bridge uses, found at run time in the library Debian's libsystemd0 ships,
+// so that nothing of it is loaded before the bridge needs it, and never when accessibility is off.
+
+#include <systemd/sd-bus.h>
+
+#include <string>
+
+namespace platform::atspi {
+
+#define ROWMARK_SD_BUS_FUNCTIONS(X)                                                                    \
+  X(sd_bus_new)                                                                                        \
+  X(sd_bus_set_address)                                                                                \
+  X(sd_bus_set_bus_client)                                                                             \
+  X(sd_bus_start)                                                                                      \
+  X(sd_bus_open_user)                                                                                  \
+  X(sd_bus_get_fd)                                                                                     \
+  X(sd_bus_get_events)                                                                                 \
+  X(sd_bus_get_timeout)                                                                                \
+  X(sd_bus_process)                                                                                    \
+  X(sd_bus_flush_close_unref)                                                                          \
+  X(sd_bus_get_unique_name)                                                                            \
+  X(sd_bus_call_async)                                                                                 \
+  X(sd_bus_call_method_async)                                                                          \
+  X(sd_bus_send)                                                                                       \
+  X(sd_bus_add_fallback)                                                                               \
+  X(sd_bus_add_object)                                                                                 \
+  X(sd_bus_match_signal_async)                                                                         \
+  X(sd_bus_slot_unref)                                                                                 \
+  X(sd_bus_message_new_method_call)                                                                    \
+  X(sd_bus_message_new_method_return)                                                                  \
+  X(sd_bus_message_new_signal)                                                                         \
+  X(sd_bus_message_set_auto_start)                                                                     \
+  X(sd_bus_message_append)                                                                             \
+  X(sd_bus_message_open_container)                                                                     \
+  X(sd_bus_message_close_container)                                                                    \
+  X(sd_bus_message_read)                                                                               \
+  X(sd_bus_message_enter_container)                                                                    \
+  X(sd_bus_message_exit_container)                                                                     \
+  X(sd_bus_message_skip)                                                                               \
+  X(sd_bus_message_peek_type)                                                                          \
+  X(sd_bus_message_unref)                                                                              \
+  X(sd_bus_message_get_member)                                                                         \
+  X(sd_bus_message_get_interface)                                                                      \
+  X(sd_bus_message_get_path)                                                                           \
+  X(sd_bus_message_is_method_call)                                                                     \
+  X(sd_bus_message_is_method_error)                                                                    \
+  X(sd_bus_reply_method_return)                                                                        \
+  X(sd_bus_reply_method_errorf)
+
+struct SdBusApi {
+#define ROWMARK_SD_BUS_MEMBER(name) decltype(&::name) name = nullptr;
+  ROWMARK_SD_BUS_FUNCTIONS(ROWMARK_SD_BUS_MEMBER)
+#undef ROWMARK_SD_BUS_MEMBER
+
+  // The library, loaded on the first call and kept for the program's life; nullptr when it cannot
+  // be, with the reason in `error`.
+  static const SdBusApi* Load(std::string& error);
+};
+
+}  // namespace platform::atspi

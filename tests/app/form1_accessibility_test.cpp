@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "support/app_harness.h"
+#include "ui/accessibility.h"
+
+namespace platform::a11y {
+void PrintTo(const Event& e, std::ostream* os) {
+  *os << "{kind " << static_cast<int>(e.kind) << ", node " << e.node << ", state " << static_cast<int>(e.state)
+      << (e.on ? " on" : " off") << ", child " << e.child << "}";
+}
+}  // namespace platform::a11y
+
+namespace {
+
+using platform::a11y::Bit;
+using platform::a11y::Event;
+using platform::a11y::EventKind;
+using platform::a11y::NodeId;
+using platform::a11y::Role;
+using platform::a11y::State;
+using testing_support::AppHarness;
+namespace keys = platform::keys;
+
+class RecordingBridge : public platform::a11y::Bridge {
+ public:
+  explicit RecordingBridge(std::vector<Event>& out) : out_(out) {}
+  bool Listening() const override { return true; }
+  void Post(std::span<const Event> events) override { out_.insert(out_.end(), events.begin(), events.end()); }
+
+ private:
+  std::vector<Event>& out_;
+};
+
+Event StateEv(NodeId node, State state, bool on) {
+  return {.kind = EventKind::StateChanged, .node = node, .state = state, .on = on};
+}
+Event Kind(EventKind kind, NodeId node, NodeId child = platform::a11y::kNoNode) {
+  return {.kind = kind, .node = node, .child = child};
+}
+
+// The real program with a bridge that records what it is told.
+class Form1Accessibility : public ::testing::Test {
+ protected:
+  static constexpr NodeId kTable = ui::TAccessibility::kTable;
+  static constexpr NodeId kFrame = ui::TAccessibility::kFrame;
+
+  Form1Accessibility() : h(false) {
+    h.app->EnableAccessibility(
+        [this](platform::EventLoop&, platform::a11y::Tree&) {
+          presentsWhenMade = h.backend->WindowState(h.Window()).presents;
+          return std::make_unique<RecordingBridge>(events);
+        },
+        "1.0.0");
+    h.Start();
+    h.backend->Loop().RunOnce(false);
+    tree = h.app->Accessibility();
+  }
+
+  // The node of the grid's cell (aCol, aRow).
+  NodeId Cell(int aCol, int aRow) const { return tree->CellAt(kTable, aRow - 1, aCol); }
+  std::vector<Event> Take() { return std::exchange(events, {}); }
+  // The events a mark flip on grid row r causes.
+  std::vector<Event> Marked(int aRow, bool on) const {
+    std::vector<Event> out;
+    for (int c = 0; c < 5; ++c) out.push_back(StateEv(Cell(c, aRow), State::Selected, on));
+    out.push_back(Kind(EventKind::SelectionChanged, kTable));
+    out.push_back(Kind(EventKind::NameChanged, Cell(4, aRow)));
+    return out;
+  }
+  std::vector<Event> FocusMoved(int fromRow, int toRow, int aCol = 0) const {
+    return {StateEv(Cell(aCol, fromRow), State::Focused, false), StateEv(Cell(aCol, toRow), State::Focused, true),
+            Kind(EventKind::ActiveDescendantChanged, kTable, Cell(aCol, toRow))};
+  }
+  static std::vector<Event> Join(std::vector<Event> a, const std::vector<Event>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  }
+
+  AppHarness h;
+  std::vector<Event> events;
+  int presentsWhenMade = -1;
+  ui::TAccessibility* tree = nullptr;
+};
+
+TEST_F(Form1Accessibility, TheBridgeIsMadeOnlyAfterTheFirstFrame) {
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(presentsWhenMade, 1);
+  EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(Form1Accessibility, ShowsApplicationFrameAndATableOfNineteenRowsUnderFiveHeaders) {
+  EXPECT_EQ(tree->RoleOf(platform::a11y::kApplication), Role::Application);
+  EXPECT_EQ(tree->Name(platform::a11y::kApplication), "rowmark");
+  ASSERT_EQ(tree->ChildCount(platform::a11y::kApplication), 1);
+  EXPECT_EQ(tree->Child(platform::a11y::kApplication, 0), kFrame);
+  EXPECT_EQ(tree->RoleOf(kFrame), Role::Frame);
+  EXPECT_EQ(tree->Name(kFrame), "Form1");
+  EXPECT_EQ(tree->Child(kFrame, 0), kTable);
+  EXPECT_EQ(tree->RoleOf(kTable), Role::Table);
+  EXPECT_EQ(tree->RowCount(kTable), 19);
+  EXPECT_EQ(tree->ColumnCount(kTable), 5);
+  ASSERT_EQ(tree->ChildCount(kTable), 100);
+  for (int i = 0; i < 100; ++i) {
+    const NodeId child = tree->Child(kTable, i);
+    EXPECT_EQ(tree->Parent(child), kTable);
+    EXPECT_EQ(tree->IndexInParent(child), i);
+    const auto spot = tree->SpotOf(child);
+    EXPECT_EQ(spot.row, i / 5 - 1);
+    EXPECT_EQ(spot.col, i % 5);
+    EXPECT_EQ(tree->CellAt(kTable, spot.row, spot.col), child);
+    EXPECT_EQ(tree->RoleOf(child), i < 5 ? Role::ColumnHeader : Role::TableCell);
+    EXPECT_EQ(tree->Actions(child).size(), i < 5 ? 0u : 1u);
+  }
+  EXPECT_EQ(tree->Name(Cell(1, 1)), "ABC");
+  EXPECT_EQ(tree->Name(tree->CellAt(kTable, -1, 1)), "");
+  EXPECT_EQ(tree->CellAt(kTable, 19, 0), platform::a11y::kNoNode);
+  EXPECT_EQ(tree->CellAt(kTable, 0, 5), platform::a11y::kNoNode);
+  EXPECT_FALSE(tree->Exists(ui::TAccessibility::kFirstCell + 100));
+}
+
+TEST_F(Form1Accessibility, StatesAreWhatTheWindowAndGridShow) {
+  const auto frame = tree->StatesOf(kFrame);
+  for (State s : {State::Active, State::Showing, State::Visible, State::Enabled})
+    EXPECT_TRUE(frame & Bit(s)) << static_cast<int>(s);
+  const auto table = tree->StatesOf(kTable);
+  for (State s : {State::Focusable, State::Focused, State::ManagesDescendants, State::Showing})
+    EXPECT_TRUE(table & Bit(s)) << static_cast<int>(s);
+  EXPECT_TRUE(tree->StatesOf(Cell(0, 1)) & Bit(State::Focused));
+  EXPECT_FALSE(tree->StatesOf(Cell(1, 1)) & Bit(State::Focused));
+  EXPECT_FALSE(tree->StatesOf(Cell(0, 2)) & Bit(State::Selected));
+
+  h.backend->SetFocus(platform::kNoWindow);
+  h.Pump();
+  EXPECT_FALSE(tree->StatesOf(kFrame) & Bit(State::Active));
+  EXPECT_FALSE(tree->StatesOf(kTable) & Bit(State::Focused));
+  EXPECT_FALSE(tree->StatesOf(Cell(0, 1)) & Bit(State::Focused));
+}
+
+TEST_F(Form1Accessibility, ExtentsAreOnTheScreenAndFollowTheWindowAndTheScroll) {
+  // Client area at (391, 216), grid at (56, 32) in it, a 2-pixel edge, 22-pixel rows.
+  EXPECT_EQ(tree->Extents(kFrame), (gfx::Rect{391, 216, 912, 559}));
+  EXPECT_EQ(tree->Extents(kTable), (gfx::Rect{447, 248, 869, 450}));
+  EXPECT_EQ(tree->Extents(Cell(1, 1)), (gfx::Rect{549, 272, 649, 294}));
+  h.backend->MoveWindow(h.Window(), 10, 20);
+  EXPECT_EQ(tree->Extents(Cell(1, 1)), (gfx::Rect{168, 76, 268, 98}));
+  EXPECT_TRUE(tree->StatesOf(Cell(1, 1)) & Bit(State::Showing));
+  EXPECT_FALSE(tree->StatesOf(Cell(0, 19)) & Bit(State::Showing));
+  h.Key(keys::End);
+  const gfx::Rect last = tree->Extents(Cell(0, 19));
+  EXPECT_EQ(last.Bottom, 20 + 32 + 2 + 198);
+  EXPECT_TRUE(tree->StatesOf(Cell(0, 19)) & Bit(State::Showing));
+  EXPECT_FALSE(tree->StatesOf(Cell(0, 1)) & Bit(State::Showing));
+  EXPECT_TRUE(tree->StatesOf(tree->CellAt(kTable, -1, 0)) & Bit(State::Showing));
+}
+
+TEST_F(Form1Accessibility, DownMarksTheNewRowThenMovesTheFocus) {
+  h.Key(keys::Down);
+  EXPECT_EQ(Take(), Join(Marked(2, true), FocusMoved(1, 2)));
+  EXPECT_TRUE(tree->StatesOf(Cell(3, 2)) & Bit(State::Selected));
+  EXPECT_EQ(tree->Name(Cell(4, 2)), "1");
+  EXPECT_EQ(tree->SelectedRows(kTable), std::vector<int>{1});
+  h.Key(keys::Up);
+  EXPECT_EQ(Take(), Join(Marked(1, true), FocusMoved(2, 1)));
+  h.Key(keys::Up);
+  EXPECT_TRUE(Take().empty());
+  EXPECT_EQ(tree->SelectedRows(kTable), (std::vector<int>{0, 1}));
+}
+
+TEST_F(Form1Accessibility, EndAndHomeJumpWithTheirMarks) {
+  h.Key(keys::End);
+  EXPECT_EQ(Take(), Join(Marked(19, true), FocusMoved(1, 19)));
+  h.Key(keys::Home);
+  EXPECT_EQ(Take(), Join(Marked(1, true), FocusMoved(19, 1)));
+}
+
+TEST_F(Form1Accessibility, AClickMovesTheFocusAtThePressAndMarksAtTheRelease) {
+  h.backend->Press(h.X(150), h.RowY(3));
+  h.Pump();
+  EXPECT_EQ(Take(), (std::vector<Event>{StateEv(Cell(0, 1), State::Focused, false),
+                                        StateEv(Cell(1, 3), State::Focused, true),
+                                        Kind(EventKind::ActiveDescendantChanged, kTable, Cell(1, 3))}));
+  h.backend->Release(h.X(150), h.RowY(3));
+  h.Pump();
+  EXPECT_EQ(Take(), Marked(3, true));
+  // Again on the current row: the focus stays, and the unmarking is still told.
+  h.ClickRow(3);
+  EXPECT_EQ(Take(), Marked(3, false));
+  EXPECT_TRUE(tree->SelectedRows(kTable).empty());
+}
+
+TEST_F(Form1Accessibility, WheelMovesTheFocusWithoutMarks) {
+  h.backend->Wheel(h.X(150), h.RowY(2), +1);
+  h.Pump();
+  EXPECT_EQ(Take(), FocusMoved(1, 2));
+}
+
+TEST_F(Form1Accessibility, ARangeSelectionIsNotAMark) {
+  h.ClickRow(2);
+  Take();
+  h.ClickRow(6, 150, platform::mods::Shift);
+  EXPECT_EQ(Take(), Join(FocusMoved(2, 6, 1), Marked(6, true)));
+  EXPECT_EQ(tree->SelectedRows(kTable), (std::vector<int>{1, 5}));
+  EXPECT_FALSE(tree->StatesOf(Cell(0, 4)) & Bit(State::Selected));
+}
+
+TEST_F(Form1Accessibility, WindowFocusOutAndInAreToldWithTheCurrentCell) {
+  h.Key(keys::Down);
+  Take();
+  h.backend->SetFocus(platform::kNoWindow);
+  h.Pump();
+  EXPECT_EQ(Take(), (std::vector<Event>{StateEv(Cell(0, 2), State::Focused, false),
+                                        StateEv(kTable, State::Focused, false), StateEv(kFrame, State::Active, false),
+                                        Kind(EventKind::WindowDeactivated, kFrame)}));
+  h.backend->SetFocus(h.Window());
+  h.Pump();
+  EXPECT_EQ(Take(), (std::vector<Event>{StateEv(kFrame, State::Active, true), Kind(EventKind::WindowActivated, kFrame),
+                                        StateEv(kTable, State::Focused, true), StateEv(Cell(0, 2), State::Focused, true),
+                                        Kind(EventKind::ActiveDescendantChanged, kTable, Cell(0, 2))}));
+}
+
+TEST_F(Form1Accessibility, ACellTextWrittenByTheProgramIsANameChange) {
+  h.grid->SetCells(2, 5, "x");
+  h.grid->SetCells(2, 5, "x");
+  EXPECT_EQ(tree->TakeEvents(), (std::vector<Event>{Kind(EventKind::NameChanged, Cell(2, 5))}));
+  EXPECT_EQ(tree->Name(Cell(2, 5)), "x");
+}
+
+TEST_F(Form1Accessibility, TheClickActionDoesWhatAUserClickDoes) {
+  const NodeId target = Cell(2, 7);
+  EXPECT_EQ(tree->Actions(target), std::vector<std::string>{"click"});
+  EXPECT_FALSE(tree->DoAction(target, 1));
+  EXPECT_FALSE(tree->DoAction(tree->CellAt(kTable, -1, 2), 0));
+  ASSERT_TRUE(tree->DoAction(target, 0));
+  // Nothing happens until the loop runs it.
+  EXPECT_EQ(h.grid->Row(), 1);
+  h.backend->Loop().RunOnce(false);
+  EXPECT_EQ(h.grid->Row(), 7);
+  EXPECT_EQ(h.grid->Col(), 2);
+  EXPECT_EQ(h.grid->Cells(4, 7), "1");
+  EXPECT_EQ(Take(), Join(Marked(7, true), {StateEv(Cell(0, 1), State::Focused, false),
+                                           StateEv(target, State::Focused, true),
+                                           Kind(EventKind::ActiveDescendantChanged, kTable, target)}));
+  // Painted at once, without waiting for other input.
+  EXPECT_FALSE(h.form->PaintPending());
+  ASSERT_TRUE(tree->DoAction(target, 0));
+  h.backend->Loop().RunOnce(false);
+  EXPECT_EQ(h.grid->Cells(4, 7), "");
+  EXPECT_EQ(Take(), Marked(7, false));
+}
+
+}  // namespace

@@ -1,0 +1,322 @@
+#!/usr/bin/python3
+"""rowmark as a screen reader meets it: pyatspi on a private accessibility bus under Xvfb.
+
+Run as `atspi_e2e_test.py ROWMARK`. The outer run starts an Xvfb and a temporary home for every
+settings and runtime folder, then runs itself again inside `dbus-run-session`, where the bus
+launcher from at-spi2-core runs and the tests drive the real binary with XTest (xdotool).
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+ROWMARK = None
+INNER = "--inner"
+
+
+def outer(rowmark):
+    home = tempfile.mkdtemp(prefix="rowmark-atspi-")
+    runtime = os.path.join(home, "runtime")
+    os.mkdir(runtime, 0o700)
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "NO_AT_BRIDGE",
+                        "DISPLAY")}
+    env.update(XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, "config"),
+               XDG_CACHE_HOME=os.path.join(home, "cache"), XDG_DATA_HOME=os.path.join(home, "data"),
+               HOME=home, GSETTINGS_BACKEND="memory",
+               PYTHONWARNINGS="ignore")
+    read_fd, write_fd = os.pipe()
+    # -noreset: the launcher's root-window property must outlive its last client.
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                             "-noreset"], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    display = b""
+    while not display.endswith(b"\n"):
+        chunk = os.read(read_fd, 16)
+        if not chunk:
+            sys.exit("Xvfb did not start")
+        display += chunk
+    env["DISPLAY"] = ":" + display.decode().strip()
+    try:
+        # The session ends before the X server: a registry whose display vanished restarts forever.
+        code = subprocess.call(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__), INNER, rowmark]
+                               + sys.argv[2:], env=env)
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+        os.close(read_fd)
+        shutil.rmtree(home, ignore_errors=True)
+    return code
+
+
+def set_status(enabled):
+    subprocess.check_call(["gdbus", "call", "--session", "-d", "org.a11y.Bus", "-o", "/org/a11y/bus", "-m",
+                           "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", "IsEnabled",
+                           "<%s>" % ("true" if enabled else "false")], stdout=subprocess.DEVNULL)
+
+
+def wait_for(predicate, timeout=5.0):
+    from gi.repository import GLib
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        while GLib.MainContext.default().iteration(False):
+            pass
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.02)
+    return predicate()
+
+
+def find_app(pid):
+    import pyatspi
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        try:
+            if app is not None and app.get_process_id() == pid:
+                return app
+        except Exception:
+            pass
+    return None
+
+
+def mapped_libraries(pid):
+    with open("/proc/%d/maps" % pid) as maps:
+        return {line.split()[-1] for line in maps if "/" in line}
+
+
+class Rowmark:
+    def __init__(self, **env):
+        self.env = dict(os.environ, **env)
+        for k, v in env.items():
+            if v is None:
+                del self.env[k]
+        self.proc = subprocess.Popen([ROWMARK], env=self.env, stderr=subprocess.PIPE)
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+        _, err = self.proc.communicate(timeout=10)
+        return err.decode()
+
+
+def xdotool(*args):
+    subprocess.check_call(["xdotool"] + [str(a) for a in args])
+
+
+class Recorder:
+    KINDS = ("object:state-changed:focused", "object:state-changed:selected", "object:active-descendant-changed",
+             "object:selection-changed", "object:property-change:accessible-name", "window:activate")
+
+    def __init__(self):
+        import pyatspi
+        self.events = []
+        self.callback = lambda e: self.events.append(e)
+        pyatspi.Registry.registerEventListener(self.callback, *self.KINDS)
+
+    def close(self):
+        import pyatspi
+        pyatspi.Registry.deregisterEventListener(self.callback, *self.KINDS)
+
+    def take(self, until, timeout=5.0):
+        """Waits until `until(events)` holds; returns the events as (type, detail1, source index)."""
+        wait_for(lambda: until(self.events), timeout)
+        out = [(e.type, e.detail1, e.source.getIndexInParent()) for e in self.events]
+        self.events = []
+        return out
+
+
+class AccessibleRowmark(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        import pyatspi
+        set_status(True)
+        cls.recorder = Recorder()
+        cls.rowmark = Rowmark()
+        cls.app = wait_for(lambda: find_app(cls.rowmark.proc.pid))
+        if cls.app is None:
+            raise AssertionError("rowmark is not on the accessibility bus")
+        cls.frame = cls.app.getChildAtIndex(0)
+        cls.table = cls.frame.getChildAtIndex(0)
+        cls.pyatspi = pyatspi
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.recorder.close()
+        cls.rowmark.stop()
+
+    def cell(self, row, col):
+        return self.table.queryTable().getAccessibleAt(row, col)
+
+    def states(self, acc):
+        return acc.getState()
+
+    def assertFocusedCell(self, row, col):
+        st = self.pyatspi
+        cell = self.cell(row, col)
+        self.assertTrue(self.states(cell).contains(st.STATE_FOCUSED), (row, col))
+
+    def test_1_application_frame_table_headers_and_texts(self):
+        st = self.pyatspi
+        self.assertEqual(self.app.getRole(), st.ROLE_APPLICATION)
+        self.assertEqual(self.app.name, "rowmark")
+        self.assertEqual(self.app.get_toolkit_name(), "rowmark")
+        self.assertEqual(self.app.get_toolkit_version(), "1.0.0")
+        self.assertEqual(self.frame.getRole(), st.ROLE_FRAME)
+        self.assertEqual(self.frame.name, "Form1")
+        frame_states = self.states(self.frame)
+        for s in (st.STATE_ACTIVE, st.STATE_SHOWING, st.STATE_VISIBLE, st.STATE_ENABLED):
+            self.assertTrue(frame_states.contains(s), s)
+        self.assertEqual(tuple(self.frame.queryComponent().getExtents(st.DESKTOP_COORDS)), (391, 216, 521, 343))
+        self.assertEqual(self.table.getRole(), st.ROLE_TABLE)
+        table = self.table.queryTable()
+        self.assertEqual((table.nRows, table.nColumns), (19, 5))
+        for c in range(5):
+            header = table.getColumnHeader(c)
+            self.assertEqual(header.getRole(), st.ROLE_TABLE_COLUMN_HEADER)
+        self.assertEqual(self.cell(0, 1).name, "ABC")
+        self.assertEqual(self.cell(0, 1).getRole(), st.ROLE_TABLE_CELL)
+        self.assertEqual(self.cell(0, 0).name, "")
+        x, y, w, h = self.cell(0, 1).queryComponent().getExtents(st.DESKTOP_COORDS)
+        self.assertEqual((x, w), (391 + 56 + 2 + 100, 100))
+        cell = self.cell(3, 2).queryTableCell()
+        self.assertEqual(tuple(cell.position)[1:], (3, 2))
+        self.assertEqual(table.getIndexAt(3, 2), 22)
+        self.assertEqual((table.getRowAtIndex(22), table.getColumnAtIndex(22)), (3, 2))
+
+    def test_2_the_focus_sits_on_the_current_cell(self):
+        st = self.pyatspi
+        self.assertTrue(self.states(self.table).contains(st.STATE_FOCUSED))
+        self.assertTrue(self.states(self.table).contains(st.STATE_MANAGES_DESCENDANTS))
+        self.assertFocusedCell(0, 0)
+
+    def test_3_keys_and_a_click_move_the_focus_and_flip_marks(self):
+        st = self.pyatspi
+        table = self.table.queryTable()
+
+        def settled(events):
+            return any(e.type == "object:active-descendant-changed" for e in events)
+
+        xdotool("key", "Down")
+        events = self.recorder.take(settled)
+        # Table children: five headers first, so data row r, column c is index 5 * (r + 1) + c.
+        expected = [("object:state-changed:selected", 1, 10 + c) for c in range(5)]
+        expected += [("object:selection-changed", 0, 0), ("object:property-change:accessible-name", 0, 14),
+                     ("object:state-changed:focused", 0, 5), ("object:state-changed:focused", 1, 10),
+                     ("object:active-descendant-changed", 10, 0)]
+        self.assertEqual(events, expected)
+        self.assertFocusedCell(1, 0)
+        self.assertTrue(self.states(self.cell(1, 3)).contains(st.STATE_SELECTED))
+        self.assertEqual(self.cell(1, 4).name, "1")
+        self.assertEqual(list(table.getSelectedRows()), [1])
+
+        xdotool("key", "End")
+        self.recorder.take(settled)
+        self.assertFocusedCell(18, 0)
+        self.assertTrue(table.isRowSelected(18))
+        xdotool("key", "Home")
+        self.recorder.take(settled)
+        self.assertFocusedCell(0, 0)
+        self.assertEqual(list(table.getSelectedRows()), [0, 1, 18])
+
+        x, y, w, h = self.cell(4, 1).queryComponent().getExtents(st.DESKTOP_COORDS)
+        xdotool("mousemove", x + w // 2, y + h // 2, "click", "1")
+        self.recorder.take(lambda ev: settled(ev) and any(e.type == "object:selection-changed" for e in ev))
+        self.assertFocusedCell(4, 1)
+        self.assertTrue(table.isRowSelected(4))
+        # Again on the current row, once the double-click time is over: the mark goes, and so does
+        # SELECTED, with its events.
+        time.sleep(0.6)
+        xdotool("click", "1")
+        events = self.recorder.take(lambda ev: any(e.type == "object:selection-changed" for e in ev))
+        self.assertIn(("object:state-changed:selected", 0, 25), events)
+        self.assertFalse(table.isRowSelected(4))
+        self.assertFalse(self.states(self.cell(4, 0)).contains(st.STATE_SELECTED))
+
+    def test_4_the_click_action_flips_a_mark(self):
+        st = self.pyatspi
+        cell = self.cell(9, 2)
+        action = cell.queryAction()
+        self.assertEqual(action.nActions, 1)
+        self.assertEqual(action.getName(0), "click")
+        self.assertTrue(action.doAction(0))
+        self.recorder.take(lambda ev: any(e.type == "object:active-descendant-changed" for e in ev))
+        self.assertTrue(self.table.queryTable().isRowSelected(9))
+        self.assertTrue(self.states(cell).contains(st.STATE_SELECTED))
+        self.assertFocusedCell(9, 2)
+        self.assertEqual(self.cell(9, 4).name, "1")
+
+    def test_5_ctrl_c_still_copies(self):
+        xdotool("key", "ctrl+c")
+        text = wait_for(lambda: subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True,
+                                               timeout=5).stdout)
+        self.assertEqual(text, b"\t\t\t\t1\r\n")
+
+
+class WithoutAccessibility(unittest.TestCase):
+    def check_absent(self, rowmark, library_expected):
+        time.sleep(1.0)
+        self.assertIsNone(find_app(rowmark.proc.pid))
+        libraries = mapped_libraries(rowmark.proc.pid)
+        self.assertEqual(any("libsystemd.so" in lib for lib in libraries), library_expected, libraries)
+
+    def test_no_at_bridge_registers_nothing_and_loads_no_bus_library(self):
+        set_status(True)
+        rowmark = Rowmark(NO_AT_BRIDGE="1")
+        try:
+            self.check_absent(rowmark, False)
+        finally:
+            self.assertEqual(rowmark.stop(), "")
+
+    def test_no_session_bus_loads_no_bus_library(self):
+        empty = tempfile.mkdtemp(dir=os.environ["XDG_RUNTIME_DIR"])
+        rowmark = Rowmark(DBUS_SESSION_BUS_ADDRESS=None, XDG_RUNTIME_DIR=empty)
+        try:
+            self.check_absent(rowmark, False)
+        finally:
+            rowmark.stop()
+
+    def test_status_off_registers_nothing_and_is_followed_on_and_off(self):
+        set_status(False)
+        rowmark = Rowmark()
+        try:
+            time.sleep(1.0)
+            self.assertIsNone(find_app(rowmark.proc.pid))
+            started = time.monotonic()
+            set_status(True)
+            self.assertIsNotNone(wait_for(lambda: find_app(rowmark.proc.pid), 1.0))
+            self.assertLess(time.monotonic() - started, 1.0)
+            set_status(False)
+            self.assertTrue(wait_for(lambda: find_app(rowmark.proc.pid) is None, 2.0))
+        finally:
+            rowmark.stop()
+            set_status(True)
+
+
+def inner(rowmark):
+    global ROWMARK
+    ROWMARK = rowmark
+    launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+    try:
+        subprocess.check_call(["gdbus", "wait", "--session", "--timeout", "10", "org.a11y.Bus"])
+        set_status(True)
+        import gi
+        gi.require_version("Atspi", "2.0")
+        program = unittest.main(module=__name__, argv=[sys.argv[0]] + sys.argv[3:], exit=False, verbosity=2)
+        return 0 if program.result.wasSuccessful() else 1
+    finally:
+        launcher.terminate()
+        launcher.wait()
+
+
+if __name__ == "__main__":
+    if len(sys.argv) >= 3 and sys.argv[1] == INNER:
+        sys.exit(inner(sys.argv[2]))
+    if len(sys.argv) < 2:
+        sys.exit("usage: atspi_e2e_test.py ROWMARK [unittest arguments]")
+    sys.exit(outer(sys.argv[1]))
