@@ -29,7 +29,9 @@ void KeyMoves(benchmark::State& state, bool accessible) {
   std::size_t events = 0;
   if (accessible)
     h.app->EnableAccessibility(
-        [&events](platform::EventLoop&, platform::a11y::Tree&) { return std::make_unique<CountingBridge>(events); },
+        [&events](platform::EventLoop&, platform::a11y::Tree&) {
+          return std::make_unique<CountingBridge>(events);
+        },
         "bench");
   h.Start();
   bool down = true;
@@ -57,7 +59,9 @@ void GridKeys(benchmark::State& state, bool accessible) {
   AppHarness h(false);
   std::size_t events = 0;
   h.app->EnableAccessibility(
-      [&events](platform::EventLoop&, platform::a11y::Tree&) { return std::make_unique<CountingBridge>(events); },
+      [&events](platform::EventLoop&, platform::a11y::Tree&) {
+        return std::make_unique<CountingBridge>(events);
+      },
       "bench");
   h.Start();
   ui::TAccessibility* tree = h.app->Accessibility();

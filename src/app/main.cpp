@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/unit1.h"
+#include "platform/atspi/atspi_bridge.h"
 #include "platform/x11/x11_backend.h"
 #include "ui/application.h"
 
@@ -49,6 +50,7 @@ int main(int /*argc*/, char** argv) {
   ui::TApplication application(std::move(backend), ProgramTitle(argv[0]));
   ui::Application = &application;
   ui::RequireDerivedFormResource = true;
+  ui::Application->EnableAccessibility(platform::atspi::CreateAtspiBridge, ROWMARK_VERSION);
   try {
     ui::Application->Initialize();
     ui::Application->CreateForm(Form1);

@@ -27,7 +27,10 @@ TAccessibility::Event StateEvent(TAccessibility::NodeId node, State state, bool 
 }  // namespace
 
 TAccessibility::TAccessibility(TForm& form, std::string programName, std::string version, Poster post)
-    : form_(form), programName_(std::move(programName)), version_(std::move(version)), post_(std::move(post)) {
+    : form_(form),
+      programName_(std::move(programName)),
+      version_(std::move(version)),
+      post_(std::move(post)) {
   if (TStringGrid* grid = FirstGrid(form)) {
     grid_.emplace(*grid, kTable, kFirstCell);
     grid->OnCellChanged = [this](int aCol, int aRow) { CellChanged(aCol, aRow); };

@@ -70,7 +70,8 @@ States TAccessibleGrid::CellStates(NodeId cell) const {
   // Showing: some of it is in view, and not under the fixed rows unless it is one of them.
   const TRect client = grid_.ClientRect();
   TRect area{0, 0, client.Width(), client.Height()};
-  if (row >= grid_.FixedRows() && grid_.FixedRows() > 0) area.Top = grid_.CellRect(0, grid_.FixedRows() - 1).Bottom;
+  if (row >= grid_.FixedRows() && grid_.FixedRows() > 0)
+    area.Top = grid_.CellRect(0, grid_.FixedRows() - 1).Bottom;
   if (form && form->Visible() && !grid_.CellRect(col, row).Intersect(area).IsEmpty())
     s |= Bit(State::Showing);
   if (row < grid_.FixedRows()) return s;
@@ -86,7 +87,8 @@ TRect TAccessibleGrid::TableRect() const {
 
 TRect TAccessibleGrid::CellRectInWindow(NodeId cell) const {
   const TRect client = grid_.ClientRect();
-  return grid_.CellRect(GridCol(cell), GridRow(cell)).Offset(grid_.Left() + client.Left, grid_.Top() + client.Top);
+  return grid_.CellRect(GridCol(cell), GridRow(cell))
+      .Offset(grid_.Left() + client.Left, grid_.Top() + client.Top);
 }
 
 void TAccessibleGrid::Click(NodeId cell) {

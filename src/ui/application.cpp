@@ -67,10 +67,9 @@ bool TApplication::HandleMessage(bool wait) {
     PaintForms();
     if (bridgeFactory_ && wait && mainForm_ && mainForm_->Visible()) {
       // Queued behind the back end's own idle work, so none of it comes before the first frame.
-      backend_->Loop().AddDeadline(platform::EventLoop::Clock::now(),
-                                   [this, factory = std::exchange(bridgeFactory_, {})] {
-                                     StartAccessibility(factory);
-                                   });
+      backend_->Loop().AddDeadline(
+          platform::EventLoop::Clock::now(),
+          [this, factory = std::exchange(bridgeFactory_, {})] { StartAccessibility(factory); });
     }
     if (terminated_ || !backend_->NextEvent(e, wait)) return false;
   }

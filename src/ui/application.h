@@ -88,7 +88,7 @@ class TApplication : public TComponent {
   TForm* mainForm_ = nullptr;
   TForm* errorBox_ = nullptr;  // the open error box, if any
   bool terminated_ = false;
-  int sincePaint_ = 0;  // messages handled since the last paint
+  int sincePaint_ = 0;                           // messages handled since the last paint
   platform::a11y::BridgeFactory bridgeFactory_;  // until the first frame is out
   std::string version_;
   std::unique_ptr<TAccessibility> accessibility_;

@@ -9,8 +9,8 @@
 
 namespace platform::a11y {
 void PrintTo(const Event& e, std::ostream* os) {
-  *os << "{kind " << static_cast<int>(e.kind) << ", node " << e.node << ", state " << static_cast<int>(e.state)
-      << (e.on ? " on" : " off") << ", child " << e.child << "}";
+  *os << "{kind " << static_cast<int>(e.kind) << ", node " << e.node << ", state "
+      << static_cast<int>(e.state) << (e.on ? " on" : " off") << ", child " << e.child << "}";
 }
 }  // namespace platform::a11y
 
@@ -72,7 +72,8 @@ class Form1Accessibility : public ::testing::Test {
     return out;
   }
   std::vector<Event> FocusMoved(int fromRow, int toRow, int aCol = 0) const {
-    return {StateEv(Cell(aCol, fromRow), State::Focused, false), StateEv(Cell(aCol, toRow), State::Focused, true),
+    return {StateEv(Cell(aCol, fromRow), State::Focused, false),
+            StateEv(Cell(aCol, toRow), State::Focused, true),
             Kind(EventKind::ActiveDescendantChanged, kTable, Cell(aCol, toRow))};
   }
   static std::vector<Event> Join(std::vector<Event> a, const std::vector<Event>& b) {
@@ -212,14 +213,15 @@ TEST_F(Form1Accessibility, WindowFocusOutAndInAreToldWithTheCurrentCell) {
   Take();
   h.backend->SetFocus(platform::kNoWindow);
   h.Pump();
-  EXPECT_EQ(Take(), (std::vector<Event>{StateEv(Cell(0, 2), State::Focused, false),
-                                        StateEv(kTable, State::Focused, false), StateEv(kFrame, State::Active, false),
-                                        Kind(EventKind::WindowDeactivated, kFrame)}));
+  EXPECT_EQ(Take(), (std::vector<Event>{
+                        StateEv(Cell(0, 2), State::Focused, false), StateEv(kTable, State::Focused, false),
+                        StateEv(kFrame, State::Active, false), Kind(EventKind::WindowDeactivated, kFrame)}));
   h.backend->SetFocus(h.Window());
   h.Pump();
-  EXPECT_EQ(Take(), (std::vector<Event>{StateEv(kFrame, State::Active, true), Kind(EventKind::WindowActivated, kFrame),
-                                        StateEv(kTable, State::Focused, true), StateEv(Cell(0, 2), State::Focused, true),
-                                        Kind(EventKind::ActiveDescendantChanged, kTable, Cell(0, 2))}));
+  EXPECT_EQ(Take(), (std::vector<Event>{
+                        StateEv(kFrame, State::Active, true), Kind(EventKind::WindowActivated, kFrame),
+                        StateEv(kTable, State::Focused, true), StateEv(Cell(0, 2), State::Focused, true),
+                        Kind(EventKind::ActiveDescendantChanged, kTable, Cell(0, 2))}));
 }
 
 TEST_F(Form1Accessibility, ACellTextWrittenByTheProgramIsANameChange) {
@@ -241,9 +243,9 @@ TEST_F(Form1Accessibility, TheClickActionDoesWhatAUserClickDoes) {
   EXPECT_EQ(h.grid->Row(), 7);
   EXPECT_EQ(h.grid->Col(), 2);
   EXPECT_EQ(h.grid->Cells(4, 7), "1");
-  EXPECT_EQ(Take(), Join(Marked(7, true), {StateEv(Cell(0, 1), State::Focused, false),
-                                           StateEv(target, State::Focused, true),
-                                           Kind(EventKind::ActiveDescendantChanged, kTable, target)}));
+  EXPECT_EQ(Take(), Join(Marked(7, true),
+                         {StateEv(Cell(0, 1), State::Focused, false), StateEv(target, State::Focused, true),
+                          Kind(EventKind::ActiveDescendantChanged, kTable, target)}));
   // Painted at once, without waiting for other input.
   EXPECT_FALSE(h.form->PaintPending());
   ASSERT_TRUE(tree->DoAction(target, 0));

@@ -39,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    "accessible-name", true},
                       ListenerCase{"Object:PropertyChange:AccessibleDescription", kObject, "PropertyChange",
                                    "accessible-name", false},
-                      ListenerCase{"object:active-descendant-changed", kObject, "ActiveDescendantChanged", "", true},
+                      ListenerCase{"object:active-descendant-changed", kObject, "ActiveDescendantChanged", "",
+                                   true},
                       ListenerCase{"Window:Activate:", kWindow, "Activate", "", true},
                       ListenerCase{"Window:Activate:", kWindow, "Deactivate", "", false},
                       ListenerCase{"Focus::", kObject, "StateChanged", "focused", false},
@@ -66,9 +67,10 @@ TEST(AtspiObjectPaths, RoundTripAndRejectWhatIsNotOurs) {
   EXPECT_EQ(atspi::PathOf(a11y::kNoNode), "/org/a11y/atspi/null");
   EXPECT_EQ(atspi::NodeOfPath("/org/a11y/atspi/accessible/root"), a11y::kApplication);
   EXPECT_EQ(atspi::NodeOfPath("/org/a11y/atspi/accessible/42"), 42u);
-  for (const char* bad : {"/org/a11y/atspi/accessible", "/org/a11y/atspi/accessible/", "/org/a11y/atspi/accessible/4x",
-                          "/org/a11y/atspi/accessible/0", "/org/a11y/atspi/accessibleX/4", "/org/a11y/atspi/null",
-                          "/org/a11y/atspi/accessible/99999999999"})
+  for (const char* bad :
+       {"/org/a11y/atspi/accessible", "/org/a11y/atspi/accessible/", "/org/a11y/atspi/accessible/4x",
+        "/org/a11y/atspi/accessible/0", "/org/a11y/atspi/accessibleX/4", "/org/a11y/atspi/null",
+        "/org/a11y/atspi/accessible/99999999999"})
     EXPECT_FALSE(atspi::NodeOfPath(bad).has_value()) << bad;
 }
 
@@ -78,7 +80,8 @@ TEST(AtspiNames, StatesGoToTheirBitsInTwoWords) {
   EXPECT_EQ(words[0], (1u << 1) | (1u << 12) | (1u << 31));
   EXPECT_EQ(words[1], 0u);
   EXPECT_EQ(atspi::RoleNumber(a11y::Role::ColumnHeader), 57u);
-  const auto signal = atspi::SignalOf({.kind = a11y::EventKind::StateChanged, .state = a11y::State::Selected});
+  const auto signal =
+      atspi::SignalOf({.kind = a11y::EventKind::StateChanged, .state = a11y::State::Selected});
   EXPECT_STREQ(signal.member, "StateChanged");
   EXPECT_EQ(signal.kind, "selected");
 }

@@ -26,7 +26,8 @@ AtspiConnection::AtspiConnection(const SdBusApi& api, a11y::Tree& tree)
 }
 
 std::unique_ptr<AtspiConnection> AtspiConnection::Open(const SdBusApi& api, EventLoop& loop, a11y::Tree& tree,
-                                                       const std::string& address, std::function<void()> onLost) {
+                                                       const std::string& address,
+                                                       std::function<void()> onLost) {
   sd_bus* bus = nullptr;
   if (api.sd_bus_new(&bus) < 0) return nullptr;
   if (api.sd_bus_set_address(bus, address.c_str()) < 0 || api.sd_bus_set_bus_client(bus, 1) < 0 ||
@@ -49,8 +50,8 @@ std::unique_ptr<AtspiConnection> AtspiConnection::Open(const SdBusApi& api, Even
 
 AtspiConnection::~AtspiConnection() {
   if (!embedded_ || !source_) return;
-  api_.sd_bus_call_method_async(source_->Bus(), nullptr, kRegistry, kRootPath, "org.a11y.atspi.Socket", "Unembed",
-                                nullptr, nullptr, "(so)", identity_.uniqueName.c_str(), kRootPath);
+  api_.sd_bus_call_method_async(source_->Bus(), nullptr, kRegistry, kRootPath, "org.a11y.atspi.Socket",
+                                "Unembed", nullptr, nullptr, "(so)", identity_.uniqueName.c_str(), kRootPath);
 }
 
 int AtspiConnection::OnObjectCall(sd_bus_message* m, void* self, sd_bus_error* /*error*/) {
@@ -80,14 +81,14 @@ int AtspiConnection::OnRunning(sd_bus_message* m, void* self, sd_bus_error* /*er
 
 int AtspiConnection::Register() {
   sd_bus* bus = source_->Bus();
-  int r = api_.sd_bus_match_signal_async(bus, nullptr, kRegistry, kRegistryPath, kRegistry, "EventListenerRegistered",
-                                         OnListenerRegistered, nullptr, this);
+  int r = api_.sd_bus_match_signal_async(bus, nullptr, kRegistry, kRegistryPath, kRegistry,
+                                         "EventListenerRegistered", OnListenerRegistered, nullptr, this);
   if (r >= 0)
     r = api_.sd_bus_match_signal_async(bus, nullptr, kRegistry, kRegistryPath, kRegistry,
                                        "EventListenerDeregistered", OnListenerDeregistered, nullptr, this);
   if (r >= 0)
-    r = api_.sd_bus_call_method_async(bus, nullptr, kRegistry, kRegistryPath, kRegistry, "GetRegisteredEvents",
-                                      OnRegisteredEvents, this, "");
+    r = api_.sd_bus_call_method_async(bus, nullptr, kRegistry, kRegistryPath, kRegistry,
+                                      "GetRegisteredEvents", OnRegisteredEvents, this, "");
   if (r >= 0)
     r = api_.sd_bus_call_method_async(bus, nullptr, kRegistry, kRootPath, "org.a11y.atspi.Socket", "Embed",
                                       OnEmbedded, this, "(so)", identity_.uniqueName.c_str(), kRootPath);
@@ -110,7 +111,8 @@ int AtspiConnection::OnEmbedded(sd_bus_message* m, void* self, sd_bus_error* /*e
 int AtspiConnection::OnRegisteredEvents(sd_bus_message* m, void* self, sd_bus_error* /*error*/) {
   auto* c = static_cast<AtspiConnection*>(self);
   const SdBusApi& api = c->api_;
-  if (api.sd_bus_message_is_method_error(m, nullptr) || api.sd_bus_message_enter_container(m, 'a', "(ss)") < 0)
+  if (api.sd_bus_message_is_method_error(m, nullptr) ||
+      api.sd_bus_message_enter_container(m, 'a', "(ss)") < 0)
     return 0;
   const char* bus = nullptr;
   const char* event = nullptr;

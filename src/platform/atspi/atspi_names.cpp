@@ -70,10 +70,10 @@ std::uint32_t StateNumber(State state) {
   return 0;
 }
 
-constexpr State kAllStates[] = {State::Active,     State::Enabled,   State::Sensitive,
-                                State::Showing,    State::Visible,   State::Focusable,
-                                State::Focused,    State::Selectable, State::Selected,
-                                State::ManagesDescendants, State::MultiSelectable, State::Resizable};
+constexpr State kAllStates[] = {
+    State::Active,          State::Enabled,  State::Sensitive,  State::Showing,  State::Visible,
+    State::Focusable,       State::Focused,  State::Selectable, State::Selected, State::ManagesDescendants,
+    State::MultiSelectable, State::Resizable};
 
 }  // namespace
 

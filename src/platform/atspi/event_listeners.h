@@ -24,7 +24,7 @@ class EventListeners {
  private:
   struct Listener {
     std::string bus;
-    std::string event;  // as registered
+    std::string event;     // as registered
     std::string parts[3];  // folded: lower case, no '-' or '_'
   };
   std::vector<Listener> listeners_;

@@ -70,18 +70,16 @@ int ObjectHandler::AppendValue(sd_bus_message* m, const Value& value) const {
   return api_.sd_bus_message_append(m, "v", "(ii)", p.first, p.second);
 }
 
-std::vector<ObjectHandler::Property> ObjectHandler::Properties(a11y::NodeId node, std::string_view iface) const {
+std::vector<ObjectHandler::Property> ObjectHandler::Properties(a11y::NodeId node,
+                                                               std::string_view iface) const {
   if (!HasInterface(node, iface)) return {};
   if (iface == kAccessible) {
     const a11y::NodeId parent = tree_.Parent(node);
     Ref parentRef = parent == a11y::kNoNode ? Ref{identity_.parentBus, identity_.parentPath} : RefOf(parent);
     if (parentRef.path.empty()) parentRef = {identity_.uniqueName, kNullPath};
-    return {{"Name", tree_.Name(node)},
-            {"Description", std::string()},
-            {"Parent", parentRef},
-            {"ChildCount", tree_.ChildCount(node)},
-            {"Locale", identity_.locale},
-            {"AccessibleId", std::string()},
+    return {{"Name", tree_.Name(node)},   {"Description", std::string()},
+            {"Parent", parentRef},        {"ChildCount", tree_.ChildCount(node)},
+            {"Locale", identity_.locale}, {"AccessibleId", std::string()},
             {"HelpText", std::string()}};
   }
   if (iface == kApplicationIface) {
@@ -92,13 +90,15 @@ std::vector<ObjectHandler::Property> ObjectHandler::Properties(a11y::NodeId node
   }
   if (iface == kTable) {
     const int rows = static_cast<int>(tree_.SelectedRows(node).size());
-    return {{"NRows", tree_.RowCount(node)},         {"NColumns", tree_.ColumnCount(node)},
-            {"Caption", RefOf(a11y::kNoNode)},       {"Summary", RefOf(a11y::kNoNode)},
-            {"NSelectedRows", rows},                 {"NSelectedColumns", 0}};
+    return {{"NRows", tree_.RowCount(node)},   {"NColumns", tree_.ColumnCount(node)},
+            {"Caption", RefOf(a11y::kNoNode)}, {"Summary", RefOf(a11y::kNoNode)},
+            {"NSelectedRows", rows},           {"NSelectedColumns", 0}};
   }
   if (iface == kTableCell) {
     const a11y::CellSpot spot = tree_.SpotOf(node);
-    return {{"ColumnSpan", 1}, {"Position", std::pair{spot.row, spot.col}}, {"RowSpan", 1},
+    return {{"ColumnSpan", 1},
+            {"Position", std::pair{spot.row, spot.col}},
+            {"RowSpan", 1},
             {"Table", RefOf(tree_.TableOf(node))}};
   }
   if (iface == kSelection) {
@@ -229,7 +229,8 @@ int ObjectHandler::HandleAccessible(sd_bus_message* call, a11y::NodeId node, std
 }
 
 int ObjectHandler::HandleApplication(sd_bus_message* call, std::string_view member) {
-  if (member == "GetLocale") return Done(api_.sd_bus_reply_method_return(call, "s", identity_.locale.c_str()));
+  if (member == "GetLocale")
+    return Done(api_.sd_bus_reply_method_return(call, "s", identity_.locale.c_str()));
   if (member == "GetApplicationBusAddress")
     return Done(api_.sd_bus_reply_method_errorf(call, "org.freedesktop.DBus.Error.NotSupported",
                                                 "No peer-to-peer connection"));

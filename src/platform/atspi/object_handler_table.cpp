@@ -62,7 +62,8 @@ int ObjectHandler::HandleComponent(sd_bus_message* call, a11y::NodeId node, std:
     const gfx::Rect screen = tree_.Extents(node);
     // The point in screen coordinates.
     const int sx = x + screen.Left - shift.Left, sy = y + screen.Top - shift.Top;
-    if (member == "Contains") return Done(api_.sd_bus_reply_method_return(call, "b", screen.Contains(sx, sy)));
+    if (member == "Contains")
+      return Done(api_.sd_bus_reply_method_return(call, "b", screen.Contains(sx, sy)));
     sd_bus_message* reply = nullptr;
     r = api_.sd_bus_message_new_method_return(call, &reply);
     if (r >= 0) r = AppendRef(reply, ChildAtPoint(node, sx, sy));
@@ -74,7 +75,8 @@ int ObjectHandler::HandleComponent(sd_bus_message* call, a11y::NodeId node, std:
     const std::uint32_t layer = tree_.RoleOf(node) == a11y::Role::Frame ? kLayerWindow : kLayerWidget;
     return Done(api_.sd_bus_reply_method_return(call, "u", layer));
   }
-  if (member == "GetMDIZOrder") return Done(api_.sd_bus_reply_method_return(call, "n", static_cast<std::int16_t>(0)));
+  if (member == "GetMDIZOrder")
+    return Done(api_.sd_bus_reply_method_return(call, "n", static_cast<std::int16_t>(0)));
   if (member == "GetAlpha") return Done(api_.sd_bus_reply_method_return(call, "d", 1.0));
   if (member == "GrabFocus" || member == "ScrollTo" || member == "ScrollToPoint" || member == "SetExtents" ||
       member == "SetPosition" || member == "SetSize")
@@ -92,7 +94,9 @@ int ObjectHandler::ChildIndexOfSelected(a11y::NodeId table, int n) const {
 int ObjectHandler::HandleTable(sd_bus_message* call, a11y::NodeId node, std::string_view member) {
   const int cols = tree_.ColumnCount(node);
   const std::vector<int> selected = tree_.SelectedRows(node);
-  const auto isSelected = [&](int row) { return std::find(selected.begin(), selected.end(), row) != selected.end(); };
+  const auto isSelected = [&](int row) {
+    return std::find(selected.begin(), selected.end(), row) != selected.end();
+  };
   // Children are the header row's cells, then each row's: index = (row + 1) * columns + column.
   const auto rowOf = [&](int index) { return index < 0 || cols <= 0 ? -1 : index / cols - 1; };
   if (member == "GetAccessibleAt" || member == "GetIndexAt" || member == "GetRowExtentAt" ||
@@ -110,7 +114,8 @@ int ObjectHandler::HandleTable(sd_bus_message* call, a11y::NodeId node, std::str
       return Done(r);
     }
     if (member == "GetIndexAt")
-      return Done(api_.sd_bus_reply_method_return(call, "i", cell == a11y::kNoNode ? -1 : tree_.IndexInParent(cell)));
+      return Done(
+          api_.sd_bus_reply_method_return(call, "i", cell == a11y::kNoNode ? -1 : tree_.IndexInParent(cell)));
     if (member == "IsSelected")
       return Done(api_.sd_bus_reply_method_return(call, "b", cell != a11y::kNoNode && isSelected(row)));
     return Done(api_.sd_bus_reply_method_return(call, "i", cell == a11y::kNoNode ? 0 : 1));
@@ -125,7 +130,7 @@ int ObjectHandler::HandleTable(sd_bus_message* call, a11y::NodeId node, std::str
     if (member == "GetRowAtIndex") return Done(api_.sd_bus_reply_method_return(call, "i", row));
     if (member == "GetColumnAtIndex") return Done(api_.sd_bus_reply_method_return(call, "i", col));
     return Done(api_.sd_bus_reply_method_return(call, "biiiib", valid && row >= 0, row, col, 1, 1,
-                                                 row >= 0 && isSelected(row)));
+                                                row >= 0 && isSelected(row)));
   }
   if (member == "GetRowDescription" || member == "GetColumnDescription" || member == "GetRowHeader" ||
       member == "GetColumnHeader" || member == "IsRowSelected" || member == "IsColumnSelected" ||
@@ -137,7 +142,8 @@ int ObjectHandler::HandleTable(sd_bus_message* call, a11y::NodeId node, std::str
     const a11y::NodeId header = tree_.CellAt(node, -1, i);
     if (member == "GetRowDescription") return Done(api_.sd_bus_reply_method_return(call, "s", ""));
     if (member == "GetColumnDescription")
-      return Done(api_.sd_bus_reply_method_return(call, "s", header == a11y::kNoNode ? "" : tree_.Name(header).c_str()));
+      return Done(api_.sd_bus_reply_method_return(call, "s",
+                                                  header == a11y::kNoNode ? "" : tree_.Name(header).c_str()));
     if (member == "GetRowHeader" || member == "GetColumnHeader") {
       sd_bus_message* reply = nullptr;
       r = api_.sd_bus_message_new_method_return(call, &reply);
@@ -167,7 +173,8 @@ int ObjectHandler::HandleTable(sd_bus_message* call, a11y::NodeId node, std::str
 
 int ObjectHandler::HandleTableCell(sd_bus_message* call, a11y::NodeId node, std::string_view member) {
   const a11y::CellSpot spot = tree_.SpotOf(node);
-  if (member == "GetRowColumnSpan") return Done(api_.sd_bus_reply_method_return(call, "iiii", spot.row, spot.col, 1, 1));
+  if (member == "GetRowColumnSpan")
+    return Done(api_.sd_bus_reply_method_return(call, "iiii", spot.row, spot.col, 1, 1));
   if (member == "GetColumnHeaderCells") {
     const a11y::NodeId table = tree_.TableOf(node);
     std::vector<a11y::NodeId> headers;
@@ -179,7 +186,8 @@ int ObjectHandler::HandleTableCell(sd_bus_message* call, a11y::NodeId node, std:
 }
 
 int ObjectHandler::HandleSelection(sd_bus_message* call, a11y::NodeId node, std::string_view member) {
-  if (member == "SelectAll" || member == "ClearSelection") return Done(api_.sd_bus_reply_method_return(call, "b", 0));
+  if (member == "SelectAll" || member == "ClearSelection")
+    return Done(api_.sd_bus_reply_method_return(call, "b", 0));
   std::int32_t i = 0;
   int r = api_.sd_bus_message_read(call, "i", &i);
   if (r < 0) return r;
@@ -194,7 +202,8 @@ int ObjectHandler::HandleSelection(sd_bus_message* call, a11y::NodeId node, std:
   }
   if (member == "IsChildSelected") {
     const a11y::NodeId child = tree_.Child(node, i);
-    const bool selected = child != a11y::kNoNode && (tree_.StatesOf(child) & a11y::Bit(a11y::State::Selected));
+    const bool selected =
+        child != a11y::kNoNode && (tree_.StatesOf(child) & a11y::Bit(a11y::State::Selected));
     return Done(api_.sd_bus_reply_method_return(call, "b", selected));
   }
   if (member == "SelectChild" || member == "DeselectChild" || member == "DeselectSelectedChild")
@@ -221,8 +230,10 @@ int ObjectHandler::HandleAction(sd_bus_message* call, a11y::NodeId node, std::st
   const bool valid = i >= 0 && i < static_cast<int>(actions.size());
   if (member == "GetName" || member == "GetLocalizedName")
     return Done(api_.sd_bus_reply_method_return(call, "s", valid ? actions[i].c_str() : ""));
-  if (member == "GetDescription" || member == "GetKeyBinding") return Done(api_.sd_bus_reply_method_return(call, "s", ""));
-  if (member == "DoAction") return Done(api_.sd_bus_reply_method_return(call, "b", valid && tree_.DoAction(node, i)));
+  if (member == "GetDescription" || member == "GetKeyBinding")
+    return Done(api_.sd_bus_reply_method_return(call, "s", ""));
+  if (member == "DoAction")
+    return Done(api_.sd_bus_reply_method_return(call, "b", valid && tree_.DoAction(node, i)));
   return 0;
 }
 

@@ -9,11 +9,11 @@ namespace {
 constexpr const char* kLibrary = "libsystemd.so.0";
 
 bool Resolve(void* handle, SdBusApi& api, std::string& error) {
-#define ROWMARK_SD_BUS_RESOLVE(name)                                           \
-  api.name = reinterpret_cast<decltype(api.name)>(dlsym(handle, #name));       \
-  if (!api.name) {                                                             \
-    error = std::string(kLibrary) + " lacks " #name;                           \
-    return false;                                                              \
+#define ROWMARK_SD_BUS_RESOLVE(name)                                     \
+  api.name = reinterpret_cast<decltype(api.name)>(dlsym(handle, #name)); \
+  if (!api.name) {                                                       \
+    error = std::string(kLibrary) + " lacks " #name;                     \
+    return false;                                                        \
   }
   ROWMARK_SD_BUS_FUNCTIONS(ROWMARK_SD_BUS_RESOLVE)
 #undef ROWMARK_SD_BUS_RESOLVE

@@ -13,7 +13,8 @@ constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
 
 }  // namespace
 
-StatusWatch::StatusWatch(const SdBusApi& api, ChangeFn onChange) : api_(api), onChange_(std::move(onChange)) {}
+StatusWatch::StatusWatch(const SdBusApi& api, ChangeFn onChange)
+    : api_(api), onChange_(std::move(onChange)) {}
 
 std::unique_ptr<StatusWatch> StatusWatch::Open(const SdBusApi& api, EventLoop& loop, ChangeFn onChange,
                                                std::function<void()> onLost) {
@@ -22,8 +23,8 @@ std::unique_ptr<StatusWatch> StatusWatch::Open(const SdBusApi& api, EventLoop& l
   std::unique_ptr<StatusWatch> w(new StatusWatch(api, std::move(onChange)));
   w->source_ = std::make_unique<BusSource>(api, bus, loop, std::move(onLost));
   int r = api.sd_bus_match_signal_async(bus, nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                        "org.freedesktop.DBus", "NameOwnerChanged", OnNameOwnerChanged, nullptr,
-                                        w.get());
+                                        "org.freedesktop.DBus", "NameOwnerChanged", OnNameOwnerChanged,
+                                        nullptr, w.get());
   if (r >= 0)
     r = api.sd_bus_match_signal_async(bus, nullptr, kBusName, kBusPath, kProperties, "PropertiesChanged",
                                       OnPropertiesChanged, nullptr, w.get());
@@ -32,7 +33,8 @@ std::unique_ptr<StatusWatch> StatusWatch::Open(const SdBusApi& api, EventLoop& l
   return w;
 }
 
-int StatusWatch::Call(const char* iface, const char* member, sd_bus_message_handler_t reply, const char* arg) {
+int StatusWatch::Call(const char* iface, const char* member, sd_bus_message_handler_t reply,
+                      const char* arg) {
   sd_bus_message* m = nullptr;
   int r = api_.sd_bus_message_new_method_call(source_->Bus(), &m, kBusName, kBusPath, iface, member);
   if (r < 0) return r;
@@ -55,7 +57,8 @@ void StatusWatch::ReadFlags(sd_bus_message* m) {
     int value = 0;
     if (api_.sd_bus_message_read(m, "s", &name) < 0) return;
     const std::string_view n = name;
-    if ((n == "IsEnabled" || n == "ScreenReaderEnabled") && api_.sd_bus_message_read(m, "v", "b", &value) >= 0) {
+    if ((n == "IsEnabled" || n == "ScreenReaderEnabled") &&
+        api_.sd_bus_message_read(m, "v", "b", &value) >= 0) {
       (n == "IsEnabled" ? enabled_ : screenReader_) = value != 0;
     } else if (api_.sd_bus_message_skip(m, "v") < 0) {
       return;
@@ -91,7 +94,8 @@ int StatusWatch::OnNameOwnerChanged(sd_bus_message* m, void* self, sd_bus_error*
   const char* name = nullptr;
   const char* oldOwner = nullptr;
   const char* newOwner = nullptr;
-  if (w->api_.sd_bus_message_read(m, "sss", &name, &oldOwner, &newOwner) < 0 || std::string_view(name) != kBusName)
+  if (w->api_.sd_bus_message_read(m, "sss", &name, &oldOwner, &newOwner) < 0 ||
+      std::string_view(name) != kBusName)
     return 0;
   w->enabled_ = w->screenReader_ = false;
   // Whatever it was, the old launcher's bus is gone with it.
@@ -117,8 +121,8 @@ int StatusWatch::OnAddress(sd_bus_message* m, void* self, sd_bus_error* /*error*
   auto* w = static_cast<StatusWatch*>(self);
   w->askingAddress_ = false;
   const char* address = nullptr;
-  if (w->api_.sd_bus_message_is_method_error(m, nullptr) || w->api_.sd_bus_message_read(m, "s", &address) < 0 ||
-      !*address)
+  if (w->api_.sd_bus_message_is_method_error(m, nullptr) ||
+      w->api_.sd_bus_message_read(m, "s", &address) < 0 || !*address)
     return 0;
   // The status may have turned off while the answer was on its way.
   if (!(w->enabled_ || w->screenReader_) || w->on_) return 0;

@@ -30,6 +30,7 @@ class X11Backend final : public Backend {
   void ShowWindow(WindowId window) override;
   void DestroyWindow(WindowId window) override;
   void FocusWindow(WindowId window) override;
+  gfx::Rect ScreenRect(WindowId window) override;
   void Present(WindowId window, const gfx::PixelBuffer& frame, std::span<const gfx::Rect> rects) override;
   bool NextEvent(Event& event, bool wait) override;
   EventLoop& Loop() override { return loop_; }
@@ -48,6 +49,9 @@ class X11Backend final : public Backend {
     unsigned long focusSerial = 0;  // our last SetInputFocus request for it
     bool iconPending = false;       // _NET_WM_ICON still to be set
     bool gone = false;              // destroyed by another client; nothing more may be sent to it
+    bool originKnown = false;       // origin holds the client area's screen position
+    int originX = 0;
+    int originY = 0;
   };
 
   WindowState* Find(::Window window);
@@ -181,6 +185,21 @@ void X11Backend::Present(WindowId window, const gfx::PixelBuffer& frame, std::sp
   if (WindowState* state = Find(window); state && !state->gone) state->presenter.Present(frame, rects);
 }
 
+gfx::Rect X11Backend::ScreenRect(WindowId window) {
+  WindowState* state = Find(window);
+  if (!state) return {};
+  // Asked of the server once per move: a window manager's frame puts the client area where only
+  // the server knows, and tells of a move by a ConfigureNotify.
+  if (!state->originKnown && !state->gone) {
+    Display* display = connection_.Dpy();
+    ::Window child = None;
+    if (XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &state->originX,
+                              &state->originY, &child))
+      state->originKnown = true;
+  }
+  return {state->originX, state->originY, state->originX + state->width, state->originY + state->height};
+}
+
 Metrics X11Backend::GetMetrics() {
   if (!metrics_) metrics_ = x11::ReadDesktopMetrics(connection_);
   return *metrics_;
@@ -272,6 +291,9 @@ bool X11Backend::TrackStructure(XEvent& event, WindowState& state, Event& out) {
     case UnmapNotify:
       state.mapped = false;
       return false;
+    case ReparentNotify:
+      state.originKnown = false;
+      return false;
     case DestroyNotify:
       // Another client destroyed the window (we forget ours before destroying them): to the
       // program that is the window being closed.
@@ -285,6 +307,7 @@ bool X11Backend::TrackStructure(XEvent& event, WindowState& state, Event& out) {
     case ConfigureNotify: {
       // A resize drag sends many; only the newest size matters.
       x11::TakeNewestQueued(connection_.Dpy(), event);
+      state.originKnown = false;
       const XConfigureEvent& e = event.xconfigure;
       if (e.width == state.width && e.height == state.height) return false;
       state.width = e.width;
