@@ -125,7 +125,7 @@ Role TAccessibility::RoleOf(NodeId node) const {
 
 std::string TAccessibility::Name(NodeId node) const {
   if (node == kApplication) return programName_;
-  if (node == kFrame) return form_.Caption;
+  if (node == kFrame) return form_.Caption();
   if (IsCell(node)) return grid_->Grid().Cells(grid_->GridCol(node), grid_->GridRow(node));
   return {};
 }
@@ -171,7 +171,7 @@ States TAccessibility::StatesOf(NodeId node) const {
 
 gfx::Rect TAccessibility::WindowExtents(NodeId /*node*/) const {
   if (platform::Backend* backend = form_.Backend()) return backend->ScreenRect(form_.Handle());
-  return {form_.Left, form_.Top, form_.Left + form_.ClientWidth, form_.Top + form_.ClientHeight};
+  return {form_.Left(), form_.Top(), form_.Left() + form_.ClientWidth(), form_.Top() + form_.ClientHeight()};
 }
 
 gfx::Rect TAccessibility::Extents(NodeId node) const {
