@@ -34,6 +34,7 @@ void KeyMoves(benchmark::State& state, bool accessible) {
         },
         "bench");
   h.Start();
+  while (accessible && !h.app->Accessibility()) h.backend->Loop().RunOnce(true);
   bool down = true;
   for (auto _ : state) {
     h.Key(down ? keys::Down : keys::Up);
@@ -64,6 +65,7 @@ void GridKeys(benchmark::State& state, bool accessible) {
       },
       "bench");
   h.Start();
+  while (!h.app->Accessibility()) h.backend->Loop().RunOnce(true);
   ui::TAccessibility* tree = h.app->Accessibility();
   bool down = true;
   for (auto _ : state) {

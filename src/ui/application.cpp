@@ -1,5 +1,6 @@
 #include "ui/application.h"
 
+#include <chrono>
 #include <new>
 #include <utility>
 
@@ -14,6 +15,8 @@ namespace {
 
 // Under a storm of input, paint at least this often so the window never looks frozen.
 constexpr int kMaxMessagesBetweenPaints = 64;
+
+constexpr std::chrono::milliseconds kAccessibilityDelay{100};
 
 std::string MessageOf(const std::exception& error) {
   if (dynamic_cast<const std::bad_alloc*>(&error)) return "Out of memory";
@@ -66,9 +69,10 @@ bool TApplication::HandleMessage(bool wait) {
     sincePaint_ = 0;
     PaintForms();
     if (bridgeFactory_ && wait && mainForm_ && mainForm_->Visible()) {
-      // Queued behind the back end's own idle work, so none of it comes before the first frame.
+      // Behind the back end's own idle work and a moment later still, so that none of it comes
+      // before the first frame, nor while the server and a window manager are still showing it.
       backend_->Loop().AddDeadline(
-          platform::EventLoop::Clock::now(),
+          platform::EventLoop::Clock::now() + kAccessibilityDelay,
           [this, factory = std::exchange(bridgeFactory_, {})] { StartAccessibility(factory); });
     }
     if (terminated_ || !backend_->NextEvent(e, wait)) return false;

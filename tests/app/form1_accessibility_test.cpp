@@ -56,7 +56,8 @@ class Form1Accessibility : public ::testing::Test {
         },
         "1.0.0");
     h.Start();
-    h.backend->Loop().RunOnce(false);
+    // The bridge comes a moment after the first frame.
+    while (!h.app->Accessibility()) h.backend->Loop().RunOnce(true);
     tree = h.app->Accessibility();
   }
 
