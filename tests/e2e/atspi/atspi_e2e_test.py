@@ -15,6 +15,7 @@ import time
 import unittest
 
 ROWMARK = None
+LAUNCHER = None
 INNER = "--inner"
 
 
@@ -83,6 +84,28 @@ def find_app(pid):
         except Exception:
             pass
     return None
+
+
+def cpu_ticks(pid):
+    with open("/proc/%d/stat" % pid) as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+
+
+def start_launcher():
+    global LAUNCHER
+    LAUNCHER = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+    subprocess.check_call(["gdbus", "wait", "--session", "--timeout", "10", "org.a11y.Bus"])
+    set_status(True)
+
+
+def registry_children():
+    address = subprocess.check_output(["gdbus", "call", "--session", "-d", "org.a11y.Bus", "-o", "/org/a11y/bus",
+                                       "-m", "org.a11y.Bus.GetAddress"]).decode().strip()[2:-3]
+    out = subprocess.check_output(["gdbus", "call", "--address", address, "-d", "org.a11y.atspi.Registry", "-o",
+                                   "/org/a11y/atspi/accessible/root", "-m",
+                                   "org.a11y.atspi.Accessible.GetChildren"]).decode()
+    return out.count("/org/a11y/atspi/accessible/root")
 
 
 def mapped_libraries(pid):
@@ -281,6 +304,18 @@ class WithoutAccessibility(unittest.TestCase):
         finally:
             rowmark.stop()
 
+    def test_a_library_that_does_not_load_is_said_once_and_the_program_goes_on(self):
+        fake = tempfile.mkdtemp(dir=os.environ["XDG_RUNTIME_DIR"])
+        with open(os.path.join(fake, "libsystemd.so.0"), "w") as f:
+            f.write("not a library")
+        rowmark = Rowmark(LD_LIBRARY_PATH=fake)
+        time.sleep(1.0)
+        self.assertIsNone(rowmark.proc.poll())
+        self.assertIsNone(find_app(rowmark.proc.pid))
+        lines = rowmark.stop().splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn("no accessibility", lines[0])
+
     def test_status_off_registers_nothing_and_is_followed_on_and_off(self):
         set_status(False)
         rowmark = Rowmark()
@@ -298,20 +333,45 @@ class WithoutAccessibility(unittest.TestCase):
             set_status(True)
 
 
+class BusGoingAway(unittest.TestCase):
+    """Last: it takes away the accessibility bus this process's own client is on."""
+
+    def test_withdraws_when_the_bus_goes_away_and_comes_back_with_it(self):
+        rowmark = Rowmark()
+        try:
+            self.assertIsNotNone(wait_for(lambda: find_app(rowmark.proc.pid)))
+            LAUNCHER.terminate()
+            LAUNCHER.wait()
+            time.sleep(0.5)
+            ticks = cpu_ticks(rowmark.proc.pid)
+            time.sleep(1.0)
+            self.assertIsNone(rowmark.proc.poll())
+            self.assertEqual(cpu_ticks(rowmark.proc.pid), ticks)
+            start_launcher()
+            self.assertTrue(wait_for(lambda: registry_children() == 1, 2.0))
+        finally:
+            self.assertEqual(rowmark.stop(), "")
+
+
 def inner(rowmark):
     global ROWMARK
     ROWMARK = rowmark
-    launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+    start_launcher()
     try:
-        subprocess.check_call(["gdbus", "wait", "--session", "--timeout", "10", "org.a11y.Bus"])
-        set_status(True)
         import gi
         gi.require_version("Atspi", "2.0")
-        program = unittest.main(module=__name__, argv=[sys.argv[0]] + sys.argv[3:], exit=False, verbosity=2)
-        return 0 if program.result.wasSuccessful() else 1
+        loader = unittest.TestLoader()
+        names = sys.argv[3:]
+        if names:
+            suite = loader.loadTestsFromNames(names, sys.modules[__name__])
+        else:
+            suite = unittest.TestSuite(loader.loadTestsFromTestCase(case)
+                                       for case in (AccessibleRowmark, WithoutAccessibility, BusGoingAway))
+        result = unittest.TextTestRunner(verbosity=2).run(suite)
+        return 0 if result.wasSuccessful() else 1
     finally:
-        launcher.terminate()
-        launcher.wait()
+        LAUNCHER.terminate()
+        LAUNCHER.wait()
 
 
 if __name__ == "__main__":
