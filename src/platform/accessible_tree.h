@@ -92,6 +92,10 @@ class Tree {
   virtual NodeId TableOf(NodeId cell) const = 0;
   virtual CellSpot SpotOf(NodeId cell) const = 0;
 
+  // The events that bring a client arriving now to where the user is: the active window and the
+  // focused cell, as if they had just been reached.
+  virtual std::vector<Event> Announcement() const = 0;
+
   virtual std::vector<std::string> Actions(NodeId node) const = 0;
   // Runs action `index` later, from the loop, as the user's own input would; false if there is none.
   virtual bool DoAction(NodeId node, int index) = 0;

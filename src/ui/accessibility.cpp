@@ -206,6 +206,19 @@ platform::a11y::CellSpot TAccessibility::SpotOf(NodeId cell) const {
   return IsCell(cell) ? grid_->SpotOf(cell) : platform::a11y::CellSpot{};
 }
 
+std::vector<TAccessibility::Event> TAccessibility::Announcement() const {
+  std::vector<Event> out;
+  if (!form_.WindowFocused()) return out;
+  out.push_back(StateEvent(kFrame, State::Active, true));
+  out.push_back({.kind = EventKind::WindowActivated, .node = kFrame});
+  const NodeId focus = grid_ ? grid_->FocusedCell() : kNoNode;
+  if (focus == kNoNode) return out;
+  out.push_back(StateEvent(kTable, State::Focused, true));
+  out.push_back(StateEvent(focus, State::Focused, true));
+  out.push_back({.kind = EventKind::ActiveDescendantChanged, .node = kTable, .child = focus});
+  return out;
+}
+
 std::vector<std::string> TAccessibility::Actions(NodeId node) const {
   if (IsCell(node) && grid_->SpotOf(node).row >= 0) return {"click"};
   return {};

@@ -53,6 +53,7 @@ class TAccessibility : public platform::a11y::Tree {
   std::vector<int> SelectedRows(NodeId table) const override;
   NodeId TableOf(NodeId cell) const override;
   platform::a11y::CellSpot SpotOf(NodeId cell) const override;
+  std::vector<Event> Announcement() const override;
   std::vector<std::string> Actions(NodeId node) const override;
   bool DoAction(NodeId node, int index) override;
 

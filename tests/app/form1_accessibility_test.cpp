@@ -225,6 +225,18 @@ TEST_F(Form1Accessibility, WindowFocusOutAndInAreToldWithTheCurrentCell) {
                         Kind(EventKind::ActiveDescendantChanged, kTable, Cell(0, 2))}));
 }
 
+TEST_F(Form1Accessibility, AClientArrivingNowIsToldOfTheActiveWindowAndTheFocusedCell) {
+  h.Key(keys::Down);
+  EXPECT_EQ(
+      tree->Announcement(),
+      (std::vector<Event>{StateEv(kFrame, State::Active, true), Kind(EventKind::WindowActivated, kFrame),
+                          StateEv(kTable, State::Focused, true), StateEv(Cell(0, 2), State::Focused, true),
+                          Kind(EventKind::ActiveDescendantChanged, kTable, Cell(0, 2))}));
+  h.backend->SetFocus(platform::kNoWindow);
+  h.Pump();
+  EXPECT_TRUE(tree->Announcement().empty());
+}
+
 TEST_F(Form1Accessibility, ACellTextWrittenByTheProgramIsANameChange) {
   h.grid->SetCells(2, 5, "x");
   h.grid->SetCells(2, 5, "x");

@@ -1,6 +1,7 @@
 #include "platform/atspi/atspi_connection.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "platform/atspi/atspi_names.h"
 #include "platform/atspi/object_paths.h"
@@ -105,6 +106,10 @@ int AtspiConnection::OnEmbedded(sd_bus_message* m, void* self, sd_bus_error* /*e
   c->identity_.parentBus = bus;
   c->identity_.parentPath = path;
   c->embedded_ = true;
+  // The window was shown and focused before we were here: tell it now, so a screen reader
+  // already running speaks the current cell.
+  const std::vector<a11y::Event> announcement = c->tree_.Announcement();
+  c->Post(announcement);
   return 0;
 }
 

@@ -184,6 +184,11 @@ class AccessibleRowmark(unittest.TestCase):
         cell = self.cell(row, col)
         self.assertTrue(self.states(cell).contains(st.STATE_FOCUSED), (row, col))
 
+    def test_0_a_screen_reader_already_running_hears_the_window_and_the_current_cell(self):
+        events = self.recorder.take(lambda ev: any(e.type == "object:active-descendant-changed" for e in ev))
+        self.assertIn(("window:activate", 0, 0), events)
+        self.assertIn(("object:state-changed:focused", 1, 5), events)
+
     def test_1_application_frame_table_headers_and_texts(self):
         st = self.pyatspi
         self.assertEqual(self.app.getRole(), st.ROLE_APPLICATION)
