@@ -1,5 +1,5 @@
 # The two commands a new machine needs: `make run` and `make test`.
-.PHONY: run test setup build asan bench bench-startup format clean screenshot
+.PHONY: run test setup build asan bench bench-startup soak fuzz fuzz-build format clean screenshot
 
 JOBS ?= $(shell nproc)
 
@@ -11,6 +11,9 @@ build/release/build.ninja: CMakeLists.txt CMakePresets.json | setup
 
 build/asan/build.ninja: CMakeLists.txt CMakePresets.json | setup
 	cmake --preset asan
+
+build/fuzz/build.ninja: CMakeLists.txt CMakePresets.json | setup
+	cmake --preset fuzz
 
 build: setup build/release/build.ninja
 	cmake --build --preset release -j $(JOBS)
@@ -28,6 +31,10 @@ test: build asan
 bench: build
 	./build/release/bench/rowmark_bench
 
+# A million random events through the real main form, checked after each; events/s and memory.
+soak: build
+	./build/release/bench/soak/rowmark_soak
+
 screenshot: build
 	ROWS="3 5 6" bash scripts/screenshot.sh docs/screenshot.png
 
@@ -40,3 +47,12 @@ clean:
 # Start-up to first frame and memory, against a bare Xlib+Xft program drawing the same frame.
 bench-startup: build
 	./build/release/bench/startup/startup_bench
+
+# Each fuzz target for FUZZ_SECONDS seconds, one after another (libFuzzer, clang); prints where new
+# crash files were written. `make test` only replays the kept inputs.
+FUZZ_SECONDS ?= 180
+fuzz-build: setup build/fuzz/build.ninja
+	cmake --build --preset fuzz -j $(JOBS)
+
+fuzz: fuzz-build
+	FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/fuzz.sh
