@@ -1,8 +1,8 @@
 // A layout description applied to a probe form on the headless back end, which is then shown and
-// sent a few clicks, keys and wheel steps. The input is the layout text, a NUL byte, then four bytes
-// per event. A layout the library rejects, or an event whose handling raises ui::Exception, is an
-// expected outcome; a crash, a sanitizer report or a grid whose current cell or selection leaves its
-// data cells is a fault.
+// sent a few clicks, keys and wheel steps. The input is the layout text, a NUL byte, four bytes of
+// desktop metrics (as the X11 back end may read them from the desktop), then four bytes per event. A layout
+// the library rejects, or an event whose handling raises ui::Exception, is an expected outcome; a crash, a
+// sanitizer report or a grid whose current cell or selection leaves its data cells is a fault.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -147,6 +147,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::span<const std::uint8_t> events = input.subspan(std::min(size, textEnd + 1));
 
   platform::HeadlessBackend backend;
+  if (events.size() >= 4) {
+    backend.metrics.dpi = 1 + (events[0] | events[1] << 8) % 10000;
+    backend.metrics.doubleClickTime = events[2] * 8u;
+    backend.metrics.doubleClickDistance = events[3] % 16;
+    events = events.subspan(4);
+  }
   std::unique_ptr<TProbeForm> form;
   try {
     form = std::make_unique<TProbeForm>(text);
