@@ -1,8 +1,9 @@
 // A layout description applied to a probe form on the headless back end, which is then shown and
-// sent a few clicks, keys and wheel steps. The input is the layout text, a NUL byte, four bytes of
-// desktop metrics (as the X11 back end may read them from the desktop), then four bytes per event. A layout
-// the library rejects, or an event whose handling raises ui::Exception, is an expected outcome; a crash, a
-// sanitizer report or a grid whose current cell or selection leaves its data cells is a fault.
+// sent a few clicks, keys, wheel steps, resizes and exposures. The input is the layout text, a NUL
+// byte, four bytes of desktop metrics (as the X11 back end may read them from the desktop), then four
+// bytes per event. A layout the library rejects, or an event whose handling raises ui::Exception, is
+// an expected outcome; a crash, a sanitizer report or a grid whose current cell or selection leaves
+// its data cells is a fault.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -85,13 +86,13 @@ class EventMaker {
         platform::keys::Space,  platform::keys::F2,       platform::keys::Escape, 'c'};
     static constexpr int kButtons[] = {platform::buttons::Left, platform::buttons::Middle,
                                        platform::buttons::Right, 8};
-    const int x = b[1] * (form_.ClientWidth + 64) / 256 - 32;
-    const int y = b[2] * (form_.ClientHeight + 64) / 256 - 32;
+    const int x = b[1] * (form_.ClientWidth() + 64) / 256 - 32;
+    const int y = b[2] * (form_.ClientHeight() + 64) / 256 - 32;
     const std::uint32_t shift = b[3] & 7u;
     clock_ += (b[3] & 0x80) ? 20 : 700;  // near presses become double clicks
     const platform::WindowId window = form_.Handle();
     platform::Event e{.window = window, .time = clock_, .x = x, .y = y, .shift = shift};
-    switch (b[0] % 6) {
+    switch (b[0] % 8) {
       case 0:
         e.type = platform::EventType::MouseDown;
         e.button = kButtons[(b[3] >> 3) & 3];
@@ -115,6 +116,15 @@ class EventMaker {
       case 5:
         backend_.SetFocus(b[1] & 1 ? window : platform::kNoWindow);
         return;
+      case 6:  // what a window manager may do, within the pixel budget
+        e.type = platform::EventType::Resize;
+        e.width = 1 + b[1] * 4;
+        e.height = 1 + b[2] * 4;
+        break;
+      case 7:
+        e.type = platform::EventType::Expose;
+        e.area = {x, y, x + b[3] * 4, y + b[3] * 2};
+        break;
     }
     backend_.Push(e);
   }
@@ -159,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const ui::Exception&) {
     return 0;
   }
-  if (static_cast<long>(form->ClientWidth) * form->ClientHeight > kMaxClientPixels) return 0;
+  if (static_cast<long>(form->ClientWidth()) * form->ClientHeight() > kMaxClientPixels) return 0;
   try {
     form->CreateHandle(backend);
     form->Show();
