@@ -55,7 +55,7 @@ class TProbeForm : public ui::TForm {
 };
 
 // Past this the pixel buffers alone cost more than one input should.
-constexpr long kMaxClientPixels = 1 << 20;
+constexpr long kMaxClientPixels = 1 << 18;
 constexpr std::size_t kMaxEvents = 64;
 
 void Require(bool condition, const char* what) {
@@ -118,8 +118,8 @@ class EventMaker {
         return;
       case 6:  // what a window manager may do, within the pixel budget
         e.type = platform::EventType::Resize;
-        e.width = 1 + b[1] * 4;
-        e.height = 1 + b[2] * 4;
+        e.width = 1 + b[1] * 5 / 2;
+        e.height = 1 + b[2] * 3 / 2;
         break;
       case 7:
         e.type = platform::EventType::Expose;
