@@ -79,6 +79,7 @@ bool TApplication::HandleMessage(bool wait) {
   }
   ++sincePaint_;
   try {
+    CatchUpAccessibility();
     Dispatch(e);
   } catch (const std::exception& error) {
     ShowException(error);
@@ -105,8 +106,18 @@ void TApplication::StartAccessibility(const platform::a11y::BridgeFactory& facto
   if (!bridge_) accessibility_.reset();
 }
 
+void TApplication::CatchUpAccessibility() {
+  if (!accessibilityStale_ || !bridge_ || !bridge_->Listening()) return;
+  accessibility_->Resync();
+  accessibilityStale_ = false;
+}
+
 void TApplication::FlushAccessibility() {
-  if (!bridge_ || !bridge_->Listening()) return;
+  if (!bridge_) return;
+  if (!bridge_->Listening()) {
+    accessibilityStale_ = true;
+    return;
+  }
   const std::vector<platform::a11y::Event> events = accessibility_->TakeEvents();
   if (!events.empty()) bridge_->Post(events);
 }
@@ -115,6 +126,7 @@ void TApplication::RunPosted(const std::function<void()>& work) {
   // While the error box is open the other windows take no input, and neither do they from here.
   if (terminated_ || errorBox_) return;
   try {
+    CatchUpAccessibility();
     work();
   } catch (const std::exception& error) {
     ShowException(error);

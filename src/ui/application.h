@@ -77,6 +77,9 @@ class TApplication : public TComponent {
   TForm* FormOf(platform::WindowId window) const;
   BoxAnswer RunErrorBox(const std::string& text);
   void StartAccessibility(const platform::a11y::BridgeFactory& factory);
+  // Before a message: when clients have come since changes went untold, what is now is taken as
+  // told, so they do not hear stale changes with the next ones.
+  void CatchUpAccessibility();
   // Tells the bridge what the last message changed.
   void FlushAccessibility();
   // Runs work posted from outside the message stream (an assistive technology's action) as a
@@ -93,6 +96,7 @@ class TApplication : public TComponent {
   std::string version_;
   std::unique_ptr<TAccessibility> accessibility_;
   std::unique_ptr<platform::a11y::Bridge> bridge_;
+  bool accessibilityStale_ = false;  // changes happened while no client listened
 };
 
 extern TApplication* Application;

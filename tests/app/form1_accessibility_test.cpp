@@ -27,12 +27,13 @@ namespace keys = platform::keys;
 
 class RecordingBridge : public platform::a11y::Bridge {
  public:
-  explicit RecordingBridge(std::vector<Event>& out) : out_(out) {}
-  bool Listening() const override { return true; }
+  RecordingBridge(std::vector<Event>& out, bool& listening) : out_(out), listening_(listening) {}
+  bool Listening() const override { return listening_; }
   void Post(std::span<const Event> events) override { out_.insert(out_.end(), events.begin(), events.end()); }
 
  private:
   std::vector<Event>& out_;
+  bool& listening_;
 };
 
 Event StateEv(NodeId node, State state, bool on) {
@@ -52,7 +53,7 @@ class Form1Accessibility : public ::testing::Test {
     h.app->EnableAccessibility(
         [this](platform::EventLoop&, platform::a11y::Tree&) {
           presentsWhenMade = h.backend->WindowState(h.Window()).presents;
-          return std::make_unique<RecordingBridge>(events);
+          return std::make_unique<RecordingBridge>(events, listening);
         },
         "1.0.0");
     h.Start();
@@ -84,6 +85,7 @@ class Form1Accessibility : public ::testing::Test {
 
   AppHarness h;
   std::vector<Event> events;
+  bool listening = true;
   int presentsWhenMade = -1;
   ui::TAccessibility* tree = nullptr;
 };
@@ -235,6 +237,16 @@ TEST_F(Form1Accessibility, AClientArrivingNowIsToldOfTheActiveWindowAndTheFocuse
   h.backend->SetFocus(platform::kNoWindow);
   h.Pump();
   EXPECT_TRUE(tree->Announcement().empty());
+}
+
+TEST_F(Form1Accessibility, ClientsWhoComeLaterHearOnlyWhatChangesFromThenOn) {
+  listening = false;
+  h.Key(keys::Down);
+  h.ClickRow(5);
+  EXPECT_TRUE(Take().empty());
+  listening = true;
+  h.Key(keys::Down);
+  EXPECT_EQ(Take(), Join(Marked(6, true), FocusMoved(5, 6, 1)));
 }
 
 TEST_F(Form1Accessibility, ACellTextWrittenByTheProgramIsANameChange) {
