@@ -53,6 +53,8 @@ namespace mods {
 constexpr std::uint32_t Shift = 1;
 constexpr std::uint32_t Ctrl = 2;
 constexpr std::uint32_t Alt = 4;
+constexpr std::uint32_t Super = 8;  // the desktop's own modifiers, which the program's controls leave alone
+constexpr std::uint32_t Hyper = 16;
 }  // namespace mods
 
 // X button numbers: 1 left, 2 middle, 3 right, 8 and up the extra buttons. The wheel comes as Wheel

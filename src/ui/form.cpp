@@ -30,6 +30,8 @@ TShiftState ShiftOf(std::uint32_t mods) {
   if (mods & platform::mods::Shift) s |= ssShift;
   if (mods & platform::mods::Ctrl) s |= ssCtrl;
   if (mods & platform::mods::Alt) s |= ssAlt;
+  if (mods & platform::mods::Super) s |= ssSuper;
+  if (mods & platform::mods::Hyper) s |= ssHyper;
   return s;
 }
 

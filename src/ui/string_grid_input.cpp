@@ -100,6 +100,8 @@ void TStringGrid::MouseWheel(const TMouseEvent& e, int delta) {
 }
 
 void TStringGrid::KeyDown(const TKeyEvent& e) {
+  // Keys held with Super or Hyper are the desktop's shortcuts, never the grid's.
+  if (e.shift & (ssSuper | ssHyper)) return;
   if (IsCopyKey(e)) {
     if (platform::Backend* backend = Backend()) backend->SetClipboardText(SelectionText());
     return;

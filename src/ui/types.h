@@ -21,6 +21,8 @@ using TShiftState = std::uint32_t;
 constexpr TShiftState ssShift = 1;
 constexpr TShiftState ssCtrl = 2;
 constexpr TShiftState ssAlt = 4;
+constexpr TShiftState ssSuper = 8;
+constexpr TShiftState ssHyper = 16;
 
 // Flags of a cell being painted, as a bit mask.
 using TGridDrawState = std::uint32_t;

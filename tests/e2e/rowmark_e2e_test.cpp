@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "gfx/color.h"
+#include "rowmark_fixture.h"
 #include "support/app_harness.h"
 #include "ui/application.h"
 #include "ui/error_box.h"
@@ -21,61 +22,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using e2e::Client;
+using e2e::kRowHeight;
 using e2e::Program;
+using e2e::RowmarkE2E;
 using e2e::WindowInfo;
 using e2e::Xvfb;
-
-// The grid's client area inside the window, and its rows.
-constexpr int kClientX = 56 + 2;
-constexpr int kClientY = 32 + 2;
-constexpr int kRowHeight = 22;
-
-int CountDifferences(const gfx::PixelBuffer& a, const gfx::PixelBuffer& b) {
-  if (a.Width() != b.Width() || a.Height() != b.Height()) return -1;
-  int n = 0;
-  for (int y = 0; y < a.Height(); ++y)
-    for (int x = 0; x < a.Width(); ++x) n += a.At(x, y) != b.At(x, y);
-  return n;
-}
-
-class RowmarkE2E : public ::testing::Test {
- protected:
-  void Launch(const char* binary = ROWMARK_BINARY, const char* title = "Form1") {
-    program = std::make_unique<Program>(binary, xvfb.Name());
-    auto found = client.FindWindow(title);
-    ASSERT_TRUE(found) << "no window \"" << title << "\"; stderr: " << program->Stderr();
-    window = *found;
-  }
-
-  // Window coordinates of a grid client point, on the root window.
-  int RootX(int clientX) const { return window.x + kClientX + clientX; }
-  int RootY(int clientY) const { return window.y + kClientY + clientY; }
-  int RowCentre(int row) const { return RootY(kRowHeight * row + kRowHeight / 2); }
-
-  gfx::Pixel PixelAt(int clientX, int clientY) {
-    WindowInfo one{window.id, RootX(clientX), RootY(clientY), 1, 1};
-    return client.Capture(one).At(0, 0);
-  }
-  bool WaitPixel(int clientX, int clientY, gfx::Pixel expected) {
-    return e2e::WaitFor([&] { return PixelAt(clientX, clientY) == expected; }, 5s);
-  }
-  // Until the window shows exactly `expected`; the differences left when it never does.
-  int WaitFrame(const gfx::PixelBuffer& expected) {
-    int differences = -1;
-    e2e::WaitFor([&] { return (differences = CountDifferences(client.Capture(window), expected)) == 0; }, 5s);
-    return differences;
-  }
-  bool RowMarked(int row) { return PixelAt(50, kRowHeight * row + 5) == gfx::ColorToPixel(gfx::clHighlight); }
-  bool WaitRowMarked(int row, bool marked) {
-    return e2e::WaitFor([&] { return RowMarked(row) == marked; }, 5s);
-  }
-  void ClickRow(int row, int clientX = 150) { client.Click(RootX(clientX), RowCentre(row)); }
-
-  Xvfb xvfb;
-  Client client{xvfb.Name()};
-  std::unique_ptr<Program> program;
-  WindowInfo window;
-};
 
 TEST_F(RowmarkE2E, WindowHasItsTitleClassPidIconAndStoredGeometry) {
   Launch();

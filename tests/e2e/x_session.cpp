@@ -68,7 +68,8 @@ void Xvfb::Kill() {
   pid_ = -1;
 }
 
-Program::Program(const std::string& path, const std::string& display, const std::vector<std::string>& env) {
+Program::Program(const std::string& path, const std::string& display, const std::vector<std::string>& env,
+                 const std::vector<std::string>& args) {
   char name[] = "/tmp/rowmark-e2e-stderr-XXXXXX";
   int fd = mkstemp(name);
   if (fd < 0) throw std::runtime_error("mkstemp failed");
@@ -82,7 +83,10 @@ Program::Program(const std::string& path, const std::string& display, const std:
     dup2(devnull, 1);
     setenv("DISPLAY", display.c_str(), 1);
     for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-    execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(path.c_str(), argv.data());
     _exit(127);
   }
   close(fd);
@@ -179,6 +183,10 @@ std::vector<long> Client::CardinalProperty(XWindow window, const char* name) {
     XFree(data);
   }
   return values;
+}
+
+XWindow Client::SelectionOwner(const char* name) {
+  return XGetSelectionOwner(dpy_, XInternAtom(dpy_, name, False));
 }
 
 std::optional<WindowInfo> Client::Geometry(XWindow window) {
@@ -331,9 +339,11 @@ void Client::DestroyForeignWindow(XWindow window) {
 }
 
 std::string ReadClipboard(const std::string& display, const std::string& target) {
-  const std::string command =
-      "DISPLAY=" + display + " timeout 5 xclip -selection clipboard -o -t '" + target + "' 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
+  return RunCommand(display, "timeout 5 xclip -selection clipboard -o -t '" + target + "' 2>/dev/null");
+}
+
+std::string RunCommand(const std::string& display, const std::string& command) {
+  FILE* pipe = popen(("export DISPLAY=" + display + "; " + command).c_str(), "r");
   if (!pipe) return {};
   std::string out;
   char buffer[4096];

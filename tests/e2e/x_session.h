@@ -43,7 +43,8 @@ class Xvfb {
 // A program started on a display, with its standard error kept in a file.
 class Program {
  public:
-  Program(const std::string& path, const std::string& display, const std::vector<std::string>& env = {});
+  Program(const std::string& path, const std::string& display, const std::vector<std::string>& env = {},
+          const std::vector<std::string>& args = {});
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -86,6 +87,8 @@ class Client {
   std::optional<WindowInfo> Geometry(XWindow window);
   std::string Property(XWindow window, const char* name, const char* type);
   std::vector<long> CardinalProperty(XWindow window, const char* name);
+  // The window owning the selection `name`, 0 for none.
+  XWindow SelectionOwner(const char* name);
 
   // The window's client area as the server shows it now.
   gfx::PixelBuffer Capture(const WindowInfo& w);
@@ -114,6 +117,9 @@ class Client {
  private:
   Display* dpy_ = nullptr;
 };
+
+// Runs a shell command with DISPLAY set and returns its standard output.
+std::string RunCommand(const std::string& display, const std::string& command);
 
 // Runs `xclip` on the display and returns its standard output.
 std::string ReadClipboard(const std::string& display, const std::string& target = "UTF8_STRING");

@@ -8,29 +8,120 @@
 
 // Last: X.h defines None, FocusIn and other names as macros.
 #include <X11/X.h>
+#include <X11/keysym.h>
 
 namespace {
 
 using platform::x11::ButtonKind;
 namespace mods = platform::mods;
 
-TEST(X11Input, ModifierMasksMapToShiftCtrlAltOnly) {
+TEST(X11Input, ModifierMasksMapToShiftCtrlAltSuperHyper) {
   struct Case {
     unsigned int state;
+    platform::x11::ModifierMasks masks;
     std::uint32_t expected;
   };
+  const platform::x11::ModifierMasks hyperApart{.alt = Mod1Mask, .super = Mod4Mask, .hyper = Mod3Mask};
   const Case cases[] = {
-      {0, 0},
-      {ShiftMask, mods::Shift},
-      {ControlMask, mods::Ctrl},
-      {Mod1Mask, mods::Alt},
-      {ShiftMask | ControlMask | Mod1Mask, mods::Shift | mods::Ctrl | mods::Alt},
-      // Caps Lock, Num Lock (Mod2), Super (Mod4) and held buttons are not modifiers here.
-      {LockMask | Mod2Mask | Mod4Mask | Button1Mask, 0},
-      {ControlMask | Mod2Mask | Button3Mask, mods::Ctrl},
+      {0, {}, 0},
+      {ShiftMask, {}, mods::Shift},
+      {ControlMask, {}, mods::Ctrl},
+      {Mod1Mask, {}, mods::Alt},
+      {Mod4Mask, {}, mods::Super},
+      {ShiftMask | ControlMask | Mod1Mask, {}, mods::Shift | mods::Ctrl | mods::Alt},
+      // Caps Lock, Num Lock (Mod2), AltGr (Mod5) and held buttons are not modifiers here.
+      {LockMask | Mod2Mask | Mod5Mask | Button1Mask, {}, 0},
+      {ControlMask | Mod2Mask | Button3Mask, {}, mods::Ctrl},
+      {Mod3Mask | Mod4Mask, hyperApart, mods::Super | mods::Hyper},
+      {Mod3Mask, {}, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(platform::x11::TranslateModifiers(c.state), c.expected) << "state " << c.state;
+    EXPECT_EQ(platform::x11::TranslateModifiers(c.state, c.masks), c.expected) << "state " << c.state;
+  }
+}
+
+TEST(X11Input, SuperAndHyperBitsComeFromTheModifierMapping) {
+  using platform::x11::FindModifierMasks;
+  std::array<std::vector<std::uint32_t>, 8> map;
+  map[Mod1MapIndex] = {XK_Alt_L, XK_Meta_L};
+  map[Mod2MapIndex] = {XK_Num_Lock};
+  map[Mod4MapIndex] = {XK_Super_L, XK_Super_R, XK_Hyper_L};  // Debian's default: both on Mod4
+  auto masks = FindModifierMasks(map);
+  EXPECT_EQ(masks.alt, static_cast<unsigned>(Mod1Mask));
+  EXPECT_EQ(masks.super, static_cast<unsigned>(Mod4Mask));
+  EXPECT_EQ(masks.hyper, 0u);
+
+  map[Mod3MapIndex] = {XK_Hyper_R};
+  map[Mod4MapIndex] = {XK_Super_L};
+  masks = FindModifierMasks(map);
+  EXPECT_EQ(masks.super, static_cast<unsigned>(Mod4Mask));
+  EXPECT_EQ(masks.hyper, static_cast<unsigned>(Mod3Mask));
+
+  map = {};
+  map[Mod1MapIndex] = {XK_Alt_L, XK_Super_L};  // Alt stays Alt whatever else shares its bit
+  masks = FindModifierMasks(map);
+  EXPECT_EQ(masks.alt, static_cast<unsigned>(Mod1Mask));
+  EXPECT_EQ(masks.super, 0u);
+}
+
+// Three keys of a keyboard with a Cyrillic first group and a US second one ("ru,us"), as XKB
+// types them: letters look at Shift and Lock, the keypad at Shift and NumLock, arrows at nothing.
+constexpr unsigned int kKeyC = 54, kKeyKP2 = 88, kKeyDown = 116, kKey1 = 10;
+constexpr unsigned int kGroup2 = 1u << 13;
+
+platform::x11::KeySymbol RuUsKey(unsigned int keycode, unsigned int state) {
+  const bool group2 = (state >> 13) & 1;
+  const bool shift = state & ShiftMask;
+  switch (keycode) {
+    case kKeyC: {
+      const bool upper = shift != bool(state & LockMask);
+      std::uint32_t keysym = group2 ? (upper ? XK_C : XK_c) : (upper ? XK_Cyrillic_ES : XK_Cyrillic_es);
+      return {keysym, ShiftMask | LockMask};
+    }
+    case kKey1:
+      return {static_cast<std::uint32_t>(shift ? XK_exclam : XK_1), ShiftMask};
+    case kKeyKP2:
+      return {static_cast<std::uint32_t>(shift != bool(state & Mod2Mask) ? XK_KP_2 : XK_KP_Down),
+              ShiftMask | Mod2Mask};
+    case kKeyDown:
+      return {XK_Down, 0};
+    default:
+      return {};
+  }
+}
+
+TEST(X11Input, KeysTranslateWithTheirGroupAndStateAndShortcutsFallBackToALatinGroup) {
+  struct Case {
+    const char* what;
+    unsigned int keycode;
+    unsigned int state;
+    std::uint32_t keysym;
+    std::uint32_t mods;
+  };
+  const Case cases[] = {
+      {"Cyrillic letter in the first group", kKeyC, 0, XK_Cyrillic_es, 0},
+      {"Latin letter in the second group", kKeyC, kGroup2, XK_c, 0},
+      {"Ctrl+C with the Cyrillic group active", kKeyC, ControlMask, XK_c, mods::Ctrl},
+      {"Ctrl+C with the US group active", kKeyC, ControlMask | kGroup2, XK_c, mods::Ctrl},
+      {"Ctrl+Shift+C keeps the level", kKeyC, ControlMask | ShiftMask, XK_C, mods::Ctrl},
+      {"Caps Lock gives the capital", kKeyC, ControlMask | LockMask, XK_C, mods::Ctrl},
+      {"Alt mnemonics fall back too", kKeyC, Mod1Mask, XK_c, mods::Alt},
+      {"Super alone does not fall back", kKeyC, Mod4Mask, XK_Cyrillic_es, mods::Super},
+      {"a digit is no letter and stays", kKey1, ControlMask, XK_1, mods::Ctrl},
+      {"Shift picks the digit row's symbol", kKey1, ShiftMask, XK_exclam, 0},
+      {"keypad without NumLock moves", kKeyKP2, 0, XK_KP_Down, 0},
+      {"keypad with NumLock is the digit", kKeyKP2, Mod2Mask, XK_KP_2, 0},
+      {"Shift with NumLock moves, Shift used up", kKeyKP2, Mod2Mask | ShiftMask, XK_KP_Down, 0},
+      {"Shift without NumLock is the digit", kKeyKP2, ShiftMask, XK_KP_2, 0},
+      {"Shift+Down extends, Shift kept", kKeyDown, ShiftMask, XK_Down, mods::Shift},
+      {"Ctrl+Down in the Cyrillic group", kKeyDown, ControlMask, XK_Down, mods::Ctrl},
+      {"a key with no symbol", 9, ControlMask, 0, 0},
+  };
+  for (const Case& c : cases) {
+    auto lookup = [&](unsigned int state) { return RuUsKey(c.keycode, state); };
+    const platform::x11::KeyMeaning meaning = platform::x11::TranslateKey(c.state, lookup, {});
+    EXPECT_EQ(meaning.keysym, c.keysym) << c.what;
+    EXPECT_EQ(meaning.mods, c.mods) << c.what;
   }
 }
 

@@ -153,6 +153,16 @@ const InputCase kInputCases[] = {
     {"KeypadUp", [](GridInputTest& t) { t.Key(Down); }, [](GridInputTest& t) { t.Key(platform::keys::KPUp); },
      1, 1},
     {"ShiftDown", None, [](GridInputTest& t) { t.Key(Down, Shift); }, 2, 1},
+    {"AltDown", None, [](GridInputTest& t) { t.Key(Down, platform::mods::Alt); }, 2, 1},
+    {"SuperDown", None, [](GridInputTest& t) { t.Key(Down, platform::mods::Super); }, 1, 0},
+    {"HyperEnd", None, [](GridInputTest& t) { t.Key(platform::keys::End, platform::mods::Hyper); }, 1, 0},
+    {"ShiftSuperDown", None, [](GridInputTest& t) { t.Key(Down, Shift | platform::mods::Super); }, 1, 0},
+    {"KeypadDigitsWithNumLock", None,
+     [](GridInputTest& t) {
+       // KP_2, KP_8, KP_4, KP_6, KP_3, KP_1: digits, not moves.
+       for (std::uint32_t key : {0xffb2u, 0xffb8u, 0xffb4u, 0xffb6u, 0xffb3u, 0xffb1u}) t.Key(key);
+     },
+     1, 0},
     {"AutoRepeatedDown", None,
      [](GridInputTest& t) {
        for (int i = 0; i < 3; ++i) t.Key(Down, 0, i > 0);
@@ -352,8 +362,10 @@ TEST_F(GridInputTest, CtrlCCopiesTheSelectedRows) {
   EXPECT_EQ(Clicks(), 2);
 }
 
-TEST_F(GridInputTest, PlainCDoesNotCopy) {
+TEST_F(GridInputTest, PlainCAndSuperCtrlCDoNotCopy) {
   Key('c');
+  EXPECT_EQ(h.backend.Clipboard(), "");
+  Key('c', Ctrl | platform::mods::Super);
   EXPECT_EQ(h.backend.Clipboard(), "");
 }
 

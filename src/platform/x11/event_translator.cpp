@@ -44,7 +44,7 @@ bool EventTranslator::TranslateButton(const XButtonEvent& e, bool press, Event& 
   out.time = static_cast<std::uint32_t>(e.time);
   out.x = e.x;
   out.y = e.y;
-  out.shift = TranslateModifiers(e.state);
+  out.shift = keyboard_.Modifiers(e.state);
   switch (ClassifyButton(e.button)) {
     case ButtonKind::Mouse:
       out.type = press ? EventType::MouseDown : EventType::MouseUp;
@@ -71,20 +71,19 @@ bool EventTranslator::TranslateMotion(XEvent& event, Event& out) {
   out.time = static_cast<std::uint32_t>(e.time);
   out.x = e.x;
   out.y = e.y;
-  out.shift = TranslateModifiers(e.state);
+  out.shift = keyboard_.Modifiers(e.state);
   return true;
 }
 
 bool EventTranslator::TranslateKeyPress(XKeyEvent& e, Event& out) {
   connection_.NoteTime(e.time);
   bool repeat = keys_.Press(e.keycode);
-  // Column 0: the unshifted keysym, so Ctrl+C reports 'c' and Shift+Down reports Down.
-  KeySym keysym = XLookupKeysym(&e, 0);
-  if (keysym == NoSymbol) return false;
+  const KeyMeaning meaning = keyboard_.Translate(e);
+  if (meaning.keysym == 0) return false;
   out.type = EventType::KeyDown;
   out.time = static_cast<std::uint32_t>(e.time);
-  out.key = static_cast<std::uint32_t>(keysym);
-  out.shift = TranslateModifiers(e.state);
+  out.key = meaning.keysym;
+  out.shift = meaning.mods;
   out.repeat = repeat;
   return true;
 }

@@ -5,6 +5,7 @@
 
 #include "platform/backend.h"
 #include "platform/x11/connection.h"
+#include "platform/x11/keyboard.h"
 #include "platform/x11/wire/key_state.h"
 
 namespace platform::x11 {
@@ -13,7 +14,7 @@ namespace platform::x11 {
 // exposure and the close request. Structure events stay with the back end.
 class EventTranslator {
  public:
-  explicit EventTranslator(Connection& connection) : connection_(connection) {}
+  explicit EventTranslator(Connection& connection) : connection_(connection), keyboard_(connection) {}
 
   // Fills `out` and returns true when the event means something to the application. May take
   // further queued events that it folds into this one (motion, a series of exposures).
@@ -21,6 +22,7 @@ class EventTranslator {
 
   // The keyboard's state as the server reports it after each FocusIn.
   void AssignKeymap(std::span<const char, 32> keyVector) { keys_.Assign(keyVector); }
+  void OnMappingNotify(XMappingEvent& e) { keyboard_.OnMappingNotify(e); }
   void Forget(::Window window) { exposed_.erase(window); }
 
  private:
@@ -31,6 +33,7 @@ class EventTranslator {
   bool TranslateExpose(const XExposeEvent& e, Event& out);
 
   Connection& connection_;
+  Keyboard keyboard_;
   KeyState keys_;
   std::map<::Window, gfx::Rect> exposed_;  // the union so far of an Expose series, by window
 };

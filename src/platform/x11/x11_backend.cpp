@@ -262,7 +262,7 @@ bool X11Backend::Dispatch(XEvent& event, Event& out) {
       clipboard_.OnSelectionClear(event.xselectionclear);
       return false;
     case MappingNotify:
-      if (event.xmapping.request != MappingPointer) XRefreshKeyboardMapping(&event.xmapping);
+      translator_.OnMappingNotify(event.xmapping);
       return false;
     case KeymapNotify:
       translator_.AssignKeymap(std::span<const char, 32>(event.xkeymap.key_vector, 32));

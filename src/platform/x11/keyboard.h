@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+
+#include "platform/x11/connection.h"
+#include "platform/x11/wire/input_translation.h"
+
+namespace platform::x11 {
+
+// The keyboard as the server maps it now: keysyms by group and level, and which modifier bits
+// are Alt, Super and Hyper. Follows the mapping when another client changes it.
+class Keyboard {
+ public:
+  explicit Keyboard(Connection& connection) : connection_(connection) {}
+
+  // The key's meaning in the event's group and modifier state.
+  KeyMeaning Translate(const XKeyEvent& e);
+  // Our mods:: bits for the state of any input event.
+  std::uint32_t Modifiers(unsigned int state) { return TranslateModifiers(state, Masks()); }
+
+  void OnMappingNotify(XMappingEvent& e);
+
+ private:
+  const ModifierMasks& Masks();
+
+  Connection& connection_;
+  std::optional<ModifierMasks> masks_;  // read on first use: a round trip kept off start-up
+};
+
+}  // namespace platform::x11
