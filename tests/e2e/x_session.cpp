@@ -169,14 +169,15 @@ std::string Client::Property(XWindow window, const char* name, const char* type)
   return value;
 }
 
-std::vector<long> Client::CardinalProperty(XWindow window, const char* name) {
+std::vector<long> Client::CardinalProperty(XWindow window, const char* name, const char* type) {
   Atom actual;
   int format;
   unsigned long count, after;
   unsigned char* data = nullptr;
   std::vector<long> values;
-  if (XGetWindowProperty(dpy_, window, XInternAtom(dpy_, name, False), 0, 1 << 24, False, XA_CARDINAL,
-                         &actual, &format, &count, &after, &data) == Success &&
+  if (XGetWindowProperty(dpy_, window, XInternAtom(dpy_, name, False), 0, 1 << 24, False,
+                         XInternAtom(dpy_, type, False), &actual, &format, &count, &after,
+                         &data) == Success &&
       data) {
     const long* longs = reinterpret_cast<const long*>(data);
     values.assign(longs, longs + count);
@@ -331,6 +332,40 @@ void Client::SendDeleteWindow(XWindow window) {
   e.xclient.data.l[1] = CurrentTime;
   XSendEvent(dpy_, window, False, NoEventMask, &e);
   Sync();
+}
+
+bool Client::Ping(XWindow window, std::chrono::milliseconds timeout) {
+  const Window root = DefaultRootWindow(dpy_);
+  const Atom protocols = XInternAtom(dpy_, "WM_PROTOCOLS", False);
+  const Atom ping = XInternAtom(dpy_, "_NET_WM_PING", False);
+  static long serial = 1000;  // told back in the answer, so an old answer cannot count
+  const long stamp = ++serial;
+  XSelectInput(dpy_, root, SubstructureNotifyMask);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = protocols;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(ping);
+  e.xclient.data.l[1] = stamp;
+  e.xclient.data.l[2] = static_cast<long>(window);
+  XSendEvent(dpy_, window, False, NoEventMask, &e);
+  Sync();
+  const bool answered = WaitFor(
+      [&] {
+        XEvent reply;
+        while (XCheckTypedEvent(dpy_, ClientMessage, &reply)) {
+          if (reply.xclient.window == root && reply.xclient.message_type == protocols &&
+              static_cast<Atom>(reply.xclient.data.l[0]) == ping && reply.xclient.data.l[1] == stamp &&
+              static_cast<XWindow>(reply.xclient.data.l[2]) == window)
+            return true;
+        }
+        return false;
+      },
+      timeout);
+  XSelectInput(dpy_, root, NoEventMask);
+  Sync();
+  return answered;
 }
 
 void Client::DestroyForeignWindow(XWindow window) {

@@ -86,7 +86,8 @@ class Client {
                                        std::chrono::milliseconds timeout = std::chrono::seconds(10));
   std::optional<WindowInfo> Geometry(XWindow window);
   std::string Property(XWindow window, const char* name, const char* type);
-  std::vector<long> CardinalProperty(XWindow window, const char* name);
+  // A format-32 property: CARDINAL, or another type such as WINDOW or ATOM.
+  std::vector<long> CardinalProperty(XWindow window, const char* name, const char* type = "CARDINAL");
   // The window owning the selection `name`, 0 for none.
   XWindow SelectionOwner(const char* name);
 
@@ -111,6 +112,8 @@ class Client {
   // A plain window of the test's own, mapped, to take the focus away.
   XWindow CreateOtherWindow();
   void SendDeleteWindow(XWindow window);
+  // Sends _NET_WM_PING as a window manager does; true when the answer came back to the root.
+  bool Ping(XWindow window, std::chrono::milliseconds timeout = std::chrono::seconds(2));
   // Destroys another client's window, as `xdotool windowclose` does.
   void DestroyForeignWindow(XWindow window);
 

@@ -13,6 +13,14 @@ struct AtomTable {
   Atom wmProtocols = None;
   Atom wmDeleteWindow = None;
   Atom netWmName = None;
+  Atom netWmIconName = None;
+  Atom netWmPing = None;
+  Atom netWmUserTime = None;
+  Atom wmClientLeader = None;
+  Atom netStartupId = None;
+  Atom netStartupInfoBegin = None;
+  Atom netStartupInfo = None;
+  Atom manager = None;  // a selection's new owner announces itself on the root window with it
   Atom netWmPid = None;
   Atom netWmIcon = None;
   Atom netWmWindowType = None;

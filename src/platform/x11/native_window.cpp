@@ -49,32 +49,41 @@ const std::string& HostName() {
                        CWBackPixel | CWBorderPixel | CWBitGravity | CWEventMask, &attributes);
 }
 
-// The title, class, machine and pid, and the close protocol.
-void SetNamesAndProtocols(Connection& connection, ::Window window, const std::string& title) {
+// Class, machine and pid: what tells a window manager which program, and which process, a window is.
+void SetProgram(Connection& connection, ::Window window) {
   Display* display = connection.Dpy();
-  const AtomTable& atoms = connection.Atoms();
-  SetTextProperty(display, window, XA_WM_NAME, XA_STRING, Utf8ToLatin1(title));
-  SetTextProperty(display, window, atoms.netWmName, atoms.utf8String, title);
-
   const ProgramIdentity& identity = connection.Identity();
   XClassHint classHint{const_cast<char*>(identity.instance.c_str()),
                        const_cast<char*>(identity.className.c_str())};
   XSetClassHint(display, window, &classHint);
   if (!HostName().empty()) SetTextProperty(display, window, XA_WM_CLIENT_MACHINE, XA_STRING, HostName());
   unsigned long pid = static_cast<unsigned long>(getpid());
-  SetCardinals(display, window, atoms.netWmPid, XA_CARDINAL, &pid, 1);
-  unsigned long protocols[] = {atoms.wmDeleteWindow};
-  SetCardinals(display, window, atoms.wmProtocols, XA_ATOM, protocols, 1);
+  SetCardinals(display, window, connection.Atoms().netWmPid, XA_CARDINAL, &pid, 1);
+}
+
+// The title and icon name, the program, its client leader, and the close and ping protocols.
+void SetNamesAndProtocols(Connection& connection, ::Window window, const std::string& title,
+                          ::Window leader) {
+  Display* display = connection.Dpy();
+  const AtomTable& atoms = connection.Atoms();
+  SetTextProperty(display, window, XA_WM_NAME, XA_STRING, Utf8ToLatin1(title));
+  SetTextProperty(display, window, atoms.netWmName, atoms.utf8String, title);
+  SetTextProperty(display, window, XA_WM_ICON_NAME, XA_STRING, Utf8ToLatin1(title));
+  SetTextProperty(display, window, atoms.netWmIconName, atoms.utf8String, title);
+  SetProgram(connection, window);
+  SetCardinals(display, window, atoms.wmClientLeader, XA_WINDOW, &leader, 1);
+  unsigned long protocols[] = {atoms.wmDeleteWindow, atoms.netWmPing};
+  SetCardinals(display, window, atoms.wmProtocols, XA_ATOM, protocols, 2);
 }
 
 // Input and group hints, and where the window goes: a dialog keeps its size.
-void SetPlacementHints(Display* display, ::Window window, const WindowParams& params, int x, int y, int width,
-                       int height) {
+void SetPlacementHints(Display* display, ::Window window, ::Window leader, const WindowParams& params, int x,
+                       int y, int width, int height) {
   XWMHints wmHints{};
   wmHints.flags = InputHint | StateHint | WindowGroupHint;
   wmHints.input = True;
   wmHints.initial_state = NormalState;
-  wmHints.window_group = params.transientFor != kNoWindow ? params.transientFor : window;
+  wmHints.window_group = leader;
   XSetWMHints(display, window, &wmHints);
 
   // StaticGravity: the position is the client area's; the window manager puts its frame around it.
@@ -109,12 +118,13 @@ void SetWindowType(Connection& connection, ::Window window, const WindowParams& 
 
 }  // namespace
 
-::Window CreateNativeWindow(Connection& connection, const WindowParams& params, int x, int y) {
+::Window CreateNativeWindow(Connection& connection, const WindowParams& params, int x, int y,
+                            ::Window leader) {
   const int width = std::max(1, params.clientWidth);
   const int height = std::max(1, params.clientHeight);
   ::Window window = CreateUnmapped(connection, params.background, x, y, width, height);
-  SetNamesAndProtocols(connection, window, params.title);
-  SetPlacementHints(connection.Dpy(), window, params, x, y, width, height);
+  SetNamesAndProtocols(connection, window, params.title, leader);
+  SetPlacementHints(connection.Dpy(), window, leader, params, x, y, width, height);
   SetWindowType(connection, window, params);
   return window;
 }
@@ -136,6 +146,32 @@ void CenterOver(Connection& connection, ::Window parent, int parentWidth, int pa
   }
   x = std::max(0, std::min(areaX + (areaWidth - width) / 2, screenWidth - width));
   y = std::max(0, std::min(areaY + (areaHeight - height) / 2, screenHeight - height));
+}
+
+::Window CreateClientLeader(Connection& connection) {
+  ::Window leader = XCreateSimpleWindow(connection.Dpy(), connection.Root(), -1, -1, 1, 1, 0, 0, 0);
+  SetProgram(connection, leader);
+  SetCardinals(connection.Dpy(), leader, connection.Atoms().wmClientLeader, XA_WINDOW, &leader, 1);
+  return leader;
+}
+
+void SetUserTime(Connection& connection, ::Window window, Time time) {
+  unsigned long value = time;
+  SetCardinals(connection.Dpy(), window, connection.Atoms().netWmUserTime, XA_CARDINAL, &value, 1);
+}
+
+bool AnswerPing(Connection& connection, const XClientMessageEvent& message) {
+  const AtomTable& atoms = connection.Atoms();
+  if (message.message_type != atoms.wmProtocols || message.format != 32 ||
+      static_cast<Atom>(message.data.l[0]) != atoms.netWmPing) {
+    return false;
+  }
+  XEvent reply{};
+  reply.xclient = message;
+  reply.xclient.window = connection.Root();
+  XSendEvent(connection.Dpy(), connection.Root(), False, SubstructureNotifyMask | SubstructureRedirectMask,
+             &reply);
+  return true;
 }
 
 void SetWindowIcon(Connection& connection, ::Window window, const RunLengthArray& elements) {

@@ -15,9 +15,20 @@ constexpr long kWindowEventMask = ExposureMask | StructureNotifyMask | FocusChan
                                   ButtonMotionMask;
 
 // Creates the window, unmapped, with its client area at (x, y) and everything a window manager
-// reads: names, class, machine and pid, the close protocol, input and size hints, its type and,
-// for a dialog, the window it belongs to.
-::Window CreateNativeWindow(Connection& connection, const WindowParams& params, int x, int y);
+// reads: names, class, machine and pid, the close and ping protocols, the client leader, input
+// and size hints, its type and, for a dialog, the window it belongs to.
+::Window CreateNativeWindow(Connection& connection, const WindowParams& params, int x, int y,
+                            ::Window leader);
+
+// The program's client leader: a window never mapped that stands for the program as a whole (its
+// group, class, machine and pid) to window and session managers.
+::Window CreateClientLeader(Connection& connection);
+
+// _NET_WM_USER_TIME: when the user last acted in the window, for focus-stealing prevention.
+void SetUserTime(Connection& connection, ::Window window, Time time);
+
+// Answers a window manager's _NET_WM_PING; false when the message is something else.
+bool AnswerPing(Connection& connection, const XClientMessageEvent& message);
 
 // Where a dialog's client area goes to be centred over the client area of `parent` (or over the
 // screen when it is None), kept on the screen.

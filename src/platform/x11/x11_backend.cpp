@@ -52,6 +52,7 @@ class X11Backend final : public Backend {
     bool originKnown = false;       // origin holds the client area's screen position
     int originX = 0;
     int originY = 0;
+    Time userTime = CurrentTime;    // the _NET_WM_USER_TIME last set on it
   };
 
   WindowState* Find(::Window window);
@@ -63,6 +64,7 @@ class X11Backend final : public Backend {
   // Handles one X event; true when it became `out`.
   bool Dispatch(XEvent& event, Event& out);
   bool TrackStructure(XEvent& event, WindowState& state, Event& out);
+  void NoteUserInput(::Window window, WindowState& state, Time time);
 
   std::unique_ptr<Connection> ownedConnection_;
   Connection& connection_;
@@ -70,6 +72,8 @@ class X11Backend final : public Backend {
   x11::EventTranslator translator_;
   x11::ClipboardOwner clipboard_;
   std::map<::Window, WindowState> windows_;
+  ::Window leader_ = None;           // the client leader, made with the first window
+  Time lastUserTime_ = CurrentTime;  // of the last key or button press in any of our windows
   x11::RunLengthArray icon_;         // _NET_WM_ICON for every window, present and future
   IconSource iconSource_ = nullptr;  // makes the pictures for icon_, not yet called
   std::optional<Metrics> metrics_;
@@ -97,6 +101,7 @@ X11Backend::X11Backend(std::unique_ptr<Connection> connection)
 X11Backend::~X11Backend() {
   for (auto& [id, state] : windows_)
     if (!state.gone) XDestroyWindow(connection_.Dpy(), id);
+  if (leader_ != None) XDestroyWindow(connection_.Dpy(), leader_);
 }
 
 X11Backend::WindowState* X11Backend::Find(::Window window) {
@@ -116,8 +121,11 @@ WindowId X11Backend::CreateWindow(const WindowParams& params) {
     x11::CenterOver(connection_, parent ? params.transientFor : None, parent ? parent->width : 0,
                     parent ? parent->height : 0, params.clientWidth, params.clientHeight, x, y);
   }
-  ::Window id = x11::CreateNativeWindow(connection_, params, x, y);
+  if (leader_ == None) leader_ = x11::CreateClientLeader(connection_);
+  ::Window id = x11::CreateNativeWindow(connection_, params, x, y, leader_);
   WindowState& state = windows_.try_emplace(id, connection_, id).first->second;
+  // A window opened by the user's last action (the error box after a click) may take the focus.
+  if (lastUserTime_ != CurrentTime) NoteUserInput(id, state, lastUserTime_);
   state.width = params.clientWidth;
   state.height = params.clientHeight;
   state.iconPending = !icon_.Empty() || iconSource_;
@@ -255,6 +263,9 @@ bool X11Backend::Dispatch(XEvent& event, Event& out) {
     return false;
   }
   switch (event.type) {
+    case ClientMessage:
+      if (Find(event.xclient.window) && x11::AnswerPing(connection_, event.xclient)) return false;
+      break;
     case SelectionRequest:
       clipboard_.OnSelectionRequest(event.xselectionrequest);
       return false;
@@ -272,6 +283,8 @@ bool X11Backend::Dispatch(XEvent& event, Event& out) {
   }
   WindowState* state = Find(event.xany.window);
   if (!state) return false;
+  if (event.type == KeyPress || event.type == ButtonPress)
+    NoteUserInput(event.xany.window, *state, event.type == KeyPress ? event.xkey.time : event.xbutton.time);
   if (TrackStructure(event, *state, out)) return true;
   if (!translator_.Translate(event, out)) return false;
   // Dropping repeats keeps FocusIn/FocusOut strictly alternating per window.
@@ -281,6 +294,13 @@ bool X11Backend::Dispatch(XEvent& event, Event& out) {
     state->focused = focused;
   }
   return true;
+}
+
+void X11Backend::NoteUserInput(::Window window, WindowState& state, Time time) {
+  lastUserTime_ = time;
+  if (state.gone || time == state.userTime) return;
+  state.userTime = time;
+  x11::SetUserTime(connection_, window, time);
 }
 
 bool X11Backend::TrackStructure(XEvent& event, WindowState& state, Event& out) {
