@@ -127,6 +127,8 @@ TControl* TForm::MouseTarget(const platform::Event& e) const {
 }
 
 bool TForm::TakePress(TControl* target, const platform::Event& e) {
+  // The desktop's settings may have changed since the last press.
+  if (backend_) metrics_ = backend_->GetMetrics();
   const int distance = metrics_.doubleClickDistance;
   const bool doubleClick = clicks_.pending && clicks_.control == target && clicks_.button == e.button &&
                            e.time - clicks_.time <= metrics_.doubleClickTime &&

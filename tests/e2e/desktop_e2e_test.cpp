@@ -1,12 +1,18 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "rowmark_fixture.h"
+#include "support/app_harness.h"
 #include "x_session.h"
 
 namespace {
@@ -126,6 +132,116 @@ TEST_F(DesktopE2E, AWindowManagerTellsAHungRowmarkFromAResponsiveOne) {
       15s));
   kill(program->Pid(), SIGCONT);
   EXPECT_EQ(program->WaitExit(), 0) << "the close request waited for it";
+}
+
+TEST_F(DesktopE2E, ALaunchEndsWhenTheFirstFrameIsShown) {
+  e2e::StartupWatcher launcher(xvfb.Name());
+  const std::string id = "e2e-launcher-17-host-rowmark-0_TIME4242";
+  program = std::make_unique<e2e::Program>(ROWMARK_BINARY, xvfb.Name(),
+                                           std::vector<std::string>{"DESKTOP_STARTUP_ID=" + id});
+  std::vector<std::string> messages;
+  ASSERT_TRUE(e2e::WaitFor([&] { return !(messages = launcher.Take()).empty(); })) << program->Stderr();
+  auto found = client.FindWindow("Form1", 10ms);
+  ASSERT_TRUE(found) << "the window is there when the launch ends";
+  window = *found;
+  testing_support::AppHarness expected;
+  EXPECT_EQ(e2e::CountDifferences(client.Capture(window), expected.Screen()), 0)
+      << "and shows its first frame";
+  EXPECT_EQ(messages, std::vector<std::string>{"remove: ID=\"" + id + "\""});
+  EXPECT_EQ(client.Property(window.id, "_NET_STARTUP_ID", "UTF8_STRING"), id);
+  EXPECT_EQ(client.CardinalProperty(window.id, "_NET_WM_USER_TIME"), std::vector<long>{4242})
+      << "the launch's time is the user's last action";
+  ClickRow(3);
+  ASSERT_TRUE(WaitRowMarked(3, true));
+  EXPECT_TRUE(launcher.Take().empty()) << "one message per launch";
+}
+
+TEST_F(DesktopE2E, WithoutALaunchNoStartupMessageIsSent) {
+  e2e::StartupWatcher launcher(xvfb.Name());
+  Launch();
+  testing_support::AppHarness expected;
+  ASSERT_EQ(WaitFrame(expected.Screen()), 0);
+  ClickRow(3);
+  ASSERT_TRUE(WaitRowMarked(3, true));
+  EXPECT_TRUE(launcher.Take().empty());
+  EXPECT_EQ(client.Property(window.id, "_NET_STARTUP_ID", "UTF8_STRING"), "");
+}
+
+// xsettingsd serving a double-click time from a file of its own.
+class SettingsManager {
+ public:
+  SettingsManager(const std::string& display, int doubleClickTime) : display_(display) {
+    char dir[] = "/tmp/rowmark-e2e-xsettings-XXXXXX";
+    if (!mkdtemp(dir)) throw std::runtime_error("mkdtemp failed");
+    dir_ = dir;
+    Write(doubleClickTime);
+    program_ = std::make_unique<e2e::Program>("/usr/bin/xsettingsd", display, std::vector<std::string>{},
+                                              std::vector<std::string>{"-c", dir_ + "/xsettingsd.conf"});
+  }
+  ~SettingsManager() {
+    program_.reset();
+    std::filesystem::remove_all(dir_);
+  }
+  // Serves a new time, as after the user changed it in the desktop's settings.
+  void Change(int doubleClickTime) {
+    Write(doubleClickTime);
+    kill(program_->Pid(), SIGHUP);
+  }
+  e2e::Program& Process() { return *program_; }
+
+ private:
+  void Write(int doubleClickTime) {
+    std::ofstream(dir_ + "/xsettingsd.conf") << "Net/DoubleClickTime " << doubleClickTime << "\n";
+  }
+
+  std::string display_;
+  std::string dir_;
+  std::unique_ptr<e2e::Program> program_;
+};
+
+class SettingsE2E : public DesktopE2E {
+ protected:
+  // The settings as the manager publishes them now.
+  std::string Published() {
+    const XWindow owner = client.SelectionOwner("_XSETTINGS_S0");
+    return owner ? client.Property(owner, "_XSETTINGS_SETTINGS", "_XSETTINGS_SETTINGS") : std::string();
+  }
+  // Until the published settings differ from `before`.
+  bool WaitPublishedChange(const std::string& before) {
+    return e2e::WaitFor([&] { return Published() != before; }, 5s);
+  }
+  // Two presses on `row` 350 ms apart: true when the second was taken as a double click's.
+  bool SecondPressIsADoubleClick(int row) {
+    const auto first = std::chrono::steady_clock::now();
+    ClickRow(row);
+    EXPECT_TRUE(WaitRowMarked(row, true));
+    std::this_thread::sleep_until(first + 350ms);
+    ClickRow(row);
+    // A press on a row further down, taken after the second one, shows when that one is done.
+    ClickRow(row + 4);
+    EXPECT_TRUE(WaitRowMarked(row + 4, true));
+    return RowMarked(row);
+  }
+};
+
+TEST_F(SettingsE2E, DoubleClickTimeFollowsTheSettingsManagerWhileRunning) {
+  auto manager = std::make_unique<SettingsManager>(xvfb.Name(), 200);
+  ASSERT_TRUE(WaitPublishedChange("")) << manager->Process().Stderr();
+  Launch();
+  EXPECT_FALSE(SecondPressIsADoubleClick(1)) << "200 ms";
+
+  std::string before = Published();
+  manager->Change(1000);
+  ASSERT_TRUE(WaitPublishedChange(before));
+  EXPECT_TRUE(SecondPressIsADoubleClick(2)) << "changed to 1000 ms";
+
+  manager.reset();
+  ASSERT_TRUE(e2e::WaitFor([&] { return Published().empty(); }, 5s));
+  EXPECT_TRUE(SecondPressIsADoubleClick(3)) << "no manager: the default 500 ms";
+
+  manager = std::make_unique<SettingsManager>(xvfb.Name(), 100);
+  ASSERT_TRUE(WaitPublishedChange(""));
+  EXPECT_FALSE(SecondPressIsADoubleClick(4)) << "a new manager's 100 ms";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -371,6 +372,45 @@ bool Client::Ping(XWindow window, std::chrono::milliseconds timeout) {
 void Client::DestroyForeignWindow(XWindow window) {
   XDestroyWindow(dpy_, window);
   Sync();
+}
+
+StartupWatcher::StartupWatcher(const std::string& display) {
+  dpy_ = XOpenDisplay(display.c_str());
+  if (!dpy_) throw std::runtime_error("cannot open " + display);
+  XSelectInput(dpy_, DefaultRootWindow(dpy_), PropertyChangeMask);
+  XSync(dpy_, False);
+}
+
+StartupWatcher::~StartupWatcher() {
+  XCloseDisplay(dpy_);
+}
+
+std::vector<std::string> StartupWatcher::Take() {
+  const Atom begin = XInternAtom(dpy_, "_NET_STARTUP_INFO_BEGIN", False);
+  const Atom more = XInternAtom(dpy_, "_NET_STARTUP_INFO", False);
+  std::vector<std::string> done;
+  XSync(dpy_, False);
+  XEvent e;
+  while (XCheckTypedEvent(dpy_, ClientMessage, &e)) {
+    if (e.xclient.format != 8 || (e.xclient.message_type != begin && e.xclient.message_type != more))
+      continue;
+    auto it = std::find_if(partial_.begin(), partial_.end(),
+                           [&](const auto& p) { return p.first == e.xclient.window; });
+    if (e.xclient.message_type == begin) {
+      if (it != partial_.end()) partial_.erase(it);
+      it = partial_.insert(partial_.end(), {e.xclient.window, std::string()});
+    } else if (it == partial_.end()) {
+      continue;  // the rest of a message whose beginning we missed
+    }
+    const char* bytes = e.xclient.data.b;
+    const std::size_t n = strnlen(bytes, 20);
+    it->second.append(bytes, n);
+    if (n < 20) {
+      done.push_back(it->second);
+      partial_.erase(it);
+    }
+  }
+  return done;
 }
 
 std::string ReadClipboard(const std::string& display, const std::string& target) {

@@ -121,6 +121,23 @@ class Client {
   Display* dpy_ = nullptr;
 };
 
+// A client of its own that collects the start-up notification messages sent on the display, as a
+// launcher or a window manager watching launches does.
+class StartupWatcher {
+ public:
+  explicit StartupWatcher(const std::string& display);
+  ~StartupWatcher();
+  StartupWatcher(const StartupWatcher&) = delete;
+  StartupWatcher& operator=(const StartupWatcher&) = delete;
+
+  // The messages completed since the last call, each without its NUL.
+  std::vector<std::string> Take();
+
+ private:
+  Display* dpy_ = nullptr;
+  std::vector<std::pair<XWindow, std::string>> partial_;  // by sending window
+};
+
 // Runs a shell command with DISPLAY set and returns its standard output.
 std::string RunCommand(const std::string& display, const std::string& command);
 

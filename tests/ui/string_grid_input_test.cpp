@@ -261,6 +261,19 @@ TEST_F(GridInputTest, RapidClicksRaiseOneClickPerDoubleClickRoundedUp) {
   EXPECT_EQ(h.grid->Row(), 6);
 }
 
+TEST_F(GridInputTest, DoubleClickTimeIsTheDesktopsAtEachPress) {
+  h.backend.metrics.doubleClickTime = 200;
+  h.backend.Click(ColX(1), RowY(6), 0, 1000);
+  h.backend.Click(ColX(1), RowY(6), 0, 300);
+  h.Pump();
+  EXPECT_EQ(Clicks(), 2) << "300 ms apart with 200 ms: two clicks";
+  h.backend.metrics.doubleClickTime = 1000;
+  h.backend.Click(ColX(1), RowY(7), 0, 5000);
+  h.backend.Click(ColX(1), RowY(7), 0, 300);
+  h.Pump();
+  EXPECT_EQ(Clicks(), 3) << "changed to 1000 ms while running: a double click";
+}
+
 TEST_F(GridInputTest, DoubleClickPressDoesNotMoveRowOrDrag) {
   h.backend.Click(ColX(1), RowY(5), 0, 1000);
   h.backend.Press(ColX(1), RowY(5), platform::buttons::Left, 0, 50);

@@ -1,5 +1,9 @@
 #include "platform/x11/clipboard_owner.h"
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 #include "platform/x11/wire/text_encoding.h"
 
 namespace platform::x11 {
@@ -61,12 +65,13 @@ bool ClipboardOwner::Answer(const XSelectionRequestEvent& request, Atom target, 
   Display* display = connection_.Dpy();
   const AtomTable& atoms = connection_.Atoms();
   if (target == atoms.targets) {
-    unsigned long targets[] = {atoms.targets, atoms.utf8String, atoms.textPlainUtf8, XA_STRING,
-                               atoms.timestamp};
+    unsigned long targets[] = {atoms.targets,       atoms.multiple, atoms.timestamp, atoms.utf8String,
+                               atoms.textPlainUtf8, XA_STRING,      atoms.text};
     XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(targets), 5);
+                    reinterpret_cast<const unsigned char*>(targets), static_cast<int>(std::size(targets)));
     return true;
   }
+  if (target == atoms.multiple) return AnswerMultiple(request, property);
   if (target == atoms.timestamp) {
     unsigned long time = acquired_;
     XChangeProperty(display, request.requestor, property, XA_INTEGER, 32, PropModeReplace,
@@ -79,6 +84,11 @@ bool ClipboardOwner::Answer(const XSelectionRequestEvent& request, Atom target, 
     bytes = text_;
   } else if (target == XA_STRING) {
     bytes = Utf8ToLatin1(text_);
+  } else if (target == atoms.text) {
+    // TEXT leaves the encoding to us: plain ASCII as STRING, anything else as UTF-8.
+    bytes = text_;
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
+    type = ascii ? XA_STRING : atoms.utf8String;
   } else {
     return false;
   }
@@ -86,6 +96,34 @@ bool ClipboardOwner::Answer(const XSelectionRequestEvent& request, Atom target, 
   if (static_cast<long>(bytes.size()) > connection_.MaxPropertyBytes()) return false;
   XChangeProperty(display, request.requestor, property, type, 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+  return true;
+}
+
+bool ClipboardOwner::AnswerMultiple(const XSelectionRequestEvent& request, Atom property) {
+  // The requestor's property lists (target, property) pairs; each refused one gets property None.
+  Display* display = connection_.Dpy();
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (request.property == None ||
+      XGetWindowProperty(display, request.requestor, property, 0, 1024, False, AnyPropertyType, &type,
+                         &format, &count, &after, &data) != Success ||
+      format != 32 || count % 2 != 0) {
+    if (data) XFree(data);
+    return false;
+  }
+  std::vector<unsigned long> pairs(reinterpret_cast<unsigned long*>(data),
+                                   reinterpret_cast<unsigned long*>(data) + count);
+  XFree(data);
+  for (std::size_t i = 0; i < pairs.size(); i += 2) {
+    const Atom target = pairs[i];
+    const Atom into = pairs[i + 1];
+    if (target == connection_.Atoms().multiple || into == None || !Answer(request, target, into))
+      pairs[i + 1] = None;
+  }
+  XChangeProperty(display, request.requestor, property, type, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(pairs.data()), static_cast<int>(pairs.size()));
   return true;
 }
 

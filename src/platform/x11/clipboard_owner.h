@@ -25,6 +25,7 @@ class ClipboardOwner {
   Time ServerTime();
   // Writes the answer for `target` into the requestor's `property`; false when refused.
   bool Answer(const XSelectionRequestEvent& request, Atom target, Atom property);
+  bool AnswerMultiple(const XSelectionRequestEvent& request, Atom property);
 
   Connection& connection_;
   ::Window owner_ = None;  // an unmapped window of our own, made on first use

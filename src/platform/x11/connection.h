@@ -33,6 +33,10 @@ struct AtomTable {
   Atom utf8String = None;
   Atom clipboard = None;
   Atom targets = None;
+  Atom multiple = None;
+  Atom text = None;
+  Atom clipboardManager = None;
+  Atom saveTargets = None;
   Atom timestamp = None;
   Atom textPlainUtf8 = None;
   Atom xsettingsSelection = None;  // _XSETTINGS_S<screen>

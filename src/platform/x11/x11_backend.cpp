@@ -13,6 +13,7 @@
 #include "platform/x11/event_translator.h"
 #include "platform/x11/native_window.h"
 #include "platform/x11/presenter.h"
+#include "platform/x11/startup_notification.h"
 #include "platform/x11/wire/icon_property.h"
 
 namespace platform {
@@ -71,12 +72,13 @@ class X11Backend final : public Backend {
   EventLoop loop_;
   x11::EventTranslator translator_;
   x11::ClipboardOwner clipboard_;
+  x11::DesktopSettings settings_;
+  x11::StartupNotification startup_;
   std::map<::Window, WindowState> windows_;
   ::Window leader_ = None;           // the client leader, made with the first window
   Time lastUserTime_ = CurrentTime;  // of the last key or button press in any of our windows
   x11::RunLengthArray icon_;         // _NET_WM_ICON for every window, present and future
   IconSource iconSource_ = nullptr;  // makes the pictures for icon_, not yet called
-  std::optional<Metrics> metrics_;
   bool idleWorkDone_ = false;
   bool syncedForIdleWork_ = false;  // the server had answered everything before the first idle work
 };
@@ -85,7 +87,10 @@ X11Backend::X11Backend(std::unique_ptr<Connection> connection)
     : ownedConnection_(std::move(connection)),
       connection_(*ownedConnection_),
       translator_(connection_),
-      clipboard_(connection_) {
+      clipboard_(connection_),
+      settings_(connection_),
+      startup_(connection_) {
+  if (auto time = startup_.LaunchTime()) lastUserTime_ = *time;
   Display* display = connection_.Dpy();
   // Reading is left to NextEvent, which takes what arrived after every wait. Before a wait, what
   // is buffered goes out, and events Xlib already read (during a round trip made by another
@@ -99,6 +104,7 @@ X11Backend::X11Backend(std::unique_ptr<Connection> connection)
 }
 
 X11Backend::~X11Backend() {
+  startup_.Complete();
   for (auto& [id, state] : windows_)
     if (!state.gone) XDestroyWindow(connection_.Dpy(), id);
   if (leader_ != None) XDestroyWindow(connection_.Dpy(), leader_);
@@ -121,10 +127,15 @@ WindowId X11Backend::CreateWindow(const WindowParams& params) {
     x11::CenterOver(connection_, parent ? params.transientFor : None, parent ? parent->width : 0,
                     parent ? parent->height : 0, params.clientWidth, params.clientHeight, x, y);
   }
-  if (leader_ == None) leader_ = x11::CreateClientLeader(connection_);
+  if (leader_ == None) {
+    leader_ = x11::CreateClientLeader(connection_);
+    startup_.Mark(leader_);
+  }
   ::Window id = x11::CreateNativeWindow(connection_, params, x, y, leader_);
+  startup_.Mark(id);
   WindowState& state = windows_.try_emplace(id, connection_, id).first->second;
-  // A window opened by the user's last action (the error box after a click) may take the focus.
+  // A window opened by the user's last action (the launch, the click before an error box) may
+  // take the focus.
   if (lastUserTime_ != CurrentTime) NoteUserInput(id, state, lastUserTime_);
   state.width = params.clientWidth;
   state.height = params.clientHeight;
@@ -209,8 +220,7 @@ gfx::Rect X11Backend::ScreenRect(WindowId window) {
 }
 
 Metrics X11Backend::GetMetrics() {
-  if (!metrics_) metrics_ = x11::ReadDesktopMetrics(connection_);
-  return *metrics_;
+  return settings_.Current();
 }
 
 void X11Backend::DoIdleWork() {
@@ -219,6 +229,8 @@ void X11Backend::DoIdleWork() {
     Bool supported = False;
     XkbSetDetectableAutoRepeat(connection_.Dpy(), True, &supported);
     connection_.ProbeShm();
+    // The first frame is on screen: a launcher's busy cursor may end.
+    startup_.Complete();
   }
   if (iconSource_) {
     auto maxElements = static_cast<std::size_t>(connection_.MaxPropertyBytes() / 4);
@@ -262,6 +274,7 @@ bool X11Backend::Dispatch(XEvent& event, Event& out) {
     }
     return false;
   }
+  if (settings_.OnEvent(event)) return false;
   switch (event.type) {
     case ClientMessage:
       if (Find(event.xclient.window) && x11::AnswerPing(connection_, event.xclient)) return false;
