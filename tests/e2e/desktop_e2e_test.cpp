@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -242,6 +243,90 @@ TEST_F(SettingsE2E, DoubleClickTimeFollowsTheSettingsManagerWhileRunning) {
   manager = std::make_unique<SettingsManager>(xvfb.Name(), 100);
   ASSERT_TRUE(WaitPublishedChange(""));
   EXPECT_FALSE(SecondPressIsADoubleClick(4)) << "a new manager's 100 ms";
+}
+
+// xfsettingsd, the Xfce settings daemon, whose clipboard manager keeps what programs copied after
+// they end; on a session bus of its own.
+class XfceClipboardManager {
+ public:
+  explicit XfceClipboardManager(const std::string& display) {
+    char dir[] = "/tmp/rowmark-e2e-xfce-XXXXXX";
+    if (!mkdtemp(dir)) throw std::runtime_error("mkdtemp failed");
+    dir_ = dir;
+    const std::string address = "unix:path=" + dir_ + "/bus";
+    const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + dir_, "NO_AT_BRIDGE=1",
+                                          "DBUS_SESSION_BUS_ADDRESS=" + address};
+    bus_ = std::make_unique<e2e::Program>(
+        "/usr/bin/dbus-daemon", display, env,
+        std::vector<std::string>{"--session", "--nofork", "--address=" + address});
+    e2e::WaitFor([&] { return std::filesystem::exists(dir_ + "/bus"); }, 5s);
+    daemon_ = std::make_unique<e2e::Program>("/usr/bin/xfsettingsd", display, env,
+                                             std::vector<std::string>{"--disable-wm-check", "--replace"});
+  }
+  ~XfceClipboardManager() {
+    daemon_.reset();
+    bus_.reset();
+    std::filesystem::remove_all(dir_);
+  }
+  std::string Stderr() const { return bus_->Stderr() + daemon_->Stderr(); }
+
+ private:
+  std::string dir_;
+  std::unique_ptr<e2e::Program> bus_;
+  std::unique_ptr<e2e::Program> daemon_;
+};
+
+TEST_F(DesktopE2E, TheCopyOutlivesTheWindowWithAClipboardManager) {
+  XfceClipboardManager manager(xvfb.Name());
+  ASSERT_TRUE(e2e::WaitFor([&] { return client.SelectionOwner("CLIPBOARD_MANAGER") != 0; }, 30s))
+      << manager.Stderr();
+  Launch();
+  ClickRow(1);
+  ASSERT_TRUE(WaitRowMarked(1, true));
+  client.MoveTo(RootX(150), RowCentre(3));
+  client.Key(XK_Shift_L, true);
+  client.Button(1, true);
+  client.Button(1, false);
+  client.Key(XK_Shift_L, false);
+  ASSERT_TRUE(WaitRowMarked(3, true));
+  client.Tap(XK_c, {XK_Control_L});
+  const std::string copied = "\tABC\t\t\t1\r\n\t\t\t\t\r\n\t\t\t\t1\r\n";
+  ASSERT_TRUE(e2e::WaitFor([&] { return e2e::ReadClipboard(xvfb.Name()) == copied; }, 5s));
+  client.SendDeleteWindow(window.id);
+  EXPECT_EQ(program->WaitExit(), 0);
+  EXPECT_EQ(e2e::ReadClipboard(xvfb.Name()), copied) << "served by the manager now";
+  EXPECT_EQ(e2e::ReadClipboard(xvfb.Name(), "STRING"), copied);
+}
+
+TEST_F(DesktopE2E, AClipboardManagerThatNeverAnswersDelaysTheExitOneSecondAtMost) {
+  const XWindow silent = client.CreateOtherWindow();
+  client.OwnSelection("CLIPBOARD_MANAGER", silent);
+  Launch();
+  ASSERT_TRUE(WaitPixel(0, e2e::kRowHeight, gfx::ColorToPixel(gfx::clRed)));
+  client.Tap(XK_c, {XK_Control_L});
+  ASSERT_TRUE(e2e::WaitFor([&] { return !e2e::ReadClipboard(xvfb.Name()).empty(); }, 5s));
+  const auto closed = std::chrono::steady_clock::now();
+  client.SendDeleteWindow(window.id);
+  EXPECT_EQ(program->WaitExit(), 0);
+  const auto waited = std::chrono::steady_clock::now() - closed;
+  EXPECT_GE(waited, 900ms) << "it did wait for the manager";
+  EXPECT_LT(waited, 2s);
+}
+
+TEST_F(DesktopE2E, MultipleAndTextAnswerTogether) {
+  Launch();
+  ClickRow(2);
+  ASSERT_TRUE(WaitRowMarked(2, true));
+  client.Tap(XK_c, {XK_Control_L});
+  ASSERT_TRUE(e2e::WaitFor([&] { return !e2e::ReadClipboard(xvfb.Name()).empty(); }, 5s));
+  EXPECT_EQ(e2e::ReadClipboard(xvfb.Name(), "TEXT"), "\t\t\t\t1\r\n");
+  const auto answers = client.ConvertMultiple("CLIPBOARD", {"UTF8_STRING", "TEXT", "image/png", "TIMESTAMP"});
+  ASSERT_EQ(answers.size(), 4u);
+  EXPECT_EQ(answers[0], std::optional<std::string>("\t\t\t\t1\r\n"));
+  EXPECT_EQ(answers[1], std::optional<std::string>("\t\t\t\t1\r\n"));
+  EXPECT_EQ(answers[2], std::nullopt) << "refused";
+  ASSERT_TRUE(answers[3]);
+  EXPECT_EQ(answers[3]->size(), sizeof(long));
 }
 
 }  // namespace

@@ -191,6 +191,55 @@ XWindow Client::SelectionOwner(const char* name) {
   return XGetSelectionOwner(dpy_, XInternAtom(dpy_, name, False));
 }
 
+void Client::OwnSelection(const char* name, XWindow window) {
+  XSetSelectionOwner(dpy_, XInternAtom(dpy_, name, False), window, CurrentTime);
+  Sync();
+}
+
+std::vector<std::optional<std::string>> Client::ConvertMultiple(const char* selection,
+                                                                const std::vector<std::string>& targets) {
+  Window requestor = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, 1, 1, 0, 0, 0);
+  const Atom pairsProperty = XInternAtom(dpy_, "E2E_MULTIPLE", False);
+  std::vector<long> pairs;
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    pairs.push_back(static_cast<long>(XInternAtom(dpy_, targets[i].c_str(), False)));
+    pairs.push_back(static_cast<long>(XInternAtom(dpy_, ("E2E_VALUE_" + std::to_string(i)).c_str(), False)));
+  }
+  XChangeProperty(dpy_, requestor, pairsProperty, XInternAtom(dpy_, "ATOM_PAIR", False), 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(pairs.data()), static_cast<int>(pairs.size()));
+  XConvertSelection(dpy_, XInternAtom(dpy_, selection, False), XInternAtom(dpy_, "MULTIPLE", False),
+                    pairsProperty, requestor, CurrentTime);
+  Sync();
+  XEvent notify{};
+  const bool answered =
+      WaitFor([&] { return XCheckTypedWindowEvent(dpy_, requestor, SelectionNotify, &notify) == True; }, 5s);
+  std::vector<std::optional<std::string>> values;
+  if (answered && notify.xselection.property == pairsProperty) {
+    const std::vector<long> back = CardinalProperty(requestor, "E2E_MULTIPLE", "ATOM_PAIR");
+    for (std::size_t i = 0; i + 1 < back.size(); i += 2) {
+      if (back[i + 1] == None) {
+        values.push_back(std::nullopt);
+        continue;
+      }
+      Atom type;
+      int format;
+      unsigned long count, after;
+      unsigned char* data = nullptr;
+      std::string value;
+      if (XGetWindowProperty(dpy_, requestor, static_cast<Atom>(back[i + 1]), 0, 1 << 16, False,
+                             AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+          data) {
+        value.assign(reinterpret_cast<char*>(data), count * (format == 32 ? sizeof(long) : format / 8));
+        XFree(data);
+      }
+      values.push_back(value);
+    }
+  }
+  XDestroyWindow(dpy_, requestor);
+  Sync();
+  return values;
+}
+
 std::optional<WindowInfo> Client::Geometry(XWindow window) {
   XWindowAttributes a;
   if (!XGetWindowAttributes(dpy_, window, &a)) return std::nullopt;

@@ -90,6 +90,12 @@ class Client {
   std::vector<long> CardinalProperty(XWindow window, const char* name, const char* type = "CARDINAL");
   // The window owning the selection `name`, 0 for none.
   XWindow SelectionOwner(const char* name);
+  // Takes the selection for `window`, which then never answers a request for it.
+  void OwnSelection(const char* name, XWindow window);
+  // Asks the selection's owner for several targets in one MULTIPLE request: each target's value
+  // as the property's bytes, nullopt for a refused one; empty when the request itself failed.
+  std::vector<std::optional<std::string>> ConvertMultiple(const char* selection,
+                                                          const std::vector<std::string>& targets);
 
   // The window's client area as the server shows it now.
   gfx::PixelBuffer Capture(const WindowInfo& w);

@@ -44,6 +44,26 @@ void ClipboardOwner::OnSelectionClear(const XSelectionClearEvent& clear) {
   text_.clear();
 }
 
+void ClipboardOwner::BeginHandOver() {
+  Display* display = connection_.Dpy();
+  const AtomTable& atoms = connection_.Atoms();
+  if (!owned_ || XGetSelectionOwner(display, atoms.clipboardManager) == None) return;
+  // The targets worth keeping: the text's encodings, not what describes this owner.
+  unsigned long keep[] = {atoms.utf8String, atoms.textPlainUtf8, XA_STRING, atoms.text};
+  XChangeProperty(display, owner_, atoms.saveTargets, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(keep), static_cast<int>(std::size(keep)));
+  XConvertSelection(display, atoms.clipboardManager, atoms.saveTargets, atoms.saveTargets, owner_,
+                    connection_.LastTime());
+  handingOver_ = true;
+}
+
+void ClipboardOwner::OnSelectionNotify(const XSelectionEvent& notify) {
+  if (notify.requestor == owner_ && notify.selection == connection_.Atoms().clipboardManager &&
+      notify.target == connection_.Atoms().saveTargets) {
+    handingOver_ = false;
+  }
+}
+
 void ClipboardOwner::OnSelectionRequest(const XSelectionRequestEvent& request) {
   // Obsolete clients leave the property None: the target's name is the property then.
   Atom property = request.property != None ? request.property : request.target;

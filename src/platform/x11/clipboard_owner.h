@@ -21,6 +21,14 @@ class ClipboardOwner {
   void OnSelectionRequest(const XSelectionRequestEvent& request);
   void OnSelectionClear(const XSelectionClearEvent& clear);
 
+  // At exit: asks the clipboard manager, when one runs and the text is ours, to keep the text
+  // (SAVE_TARGETS). Until HandingOver() turns false the requests the manager makes for our
+  // targets must be answered.
+  void BeginHandOver();
+  bool HandingOver() const { return handingOver_; }
+  // The manager's answer to SAVE_TARGETS, whether it kept the text or not.
+  void OnSelectionNotify(const XSelectionEvent& notify);
+
  private:
   Time ServerTime();
   // Writes the answer for `target` into the requestor's `property`; false when refused.
@@ -32,6 +40,7 @@ class ClipboardOwner {
   std::string text_;
   Time acquired_ = CurrentTime;
   bool owned_ = false;
+  bool handingOver_ = false;  // SAVE_TARGETS asked, no answer yet
 };
 
 }  // namespace platform::x11

@@ -66,6 +66,8 @@ class X11Backend final : public Backend {
   bool Dispatch(XEvent& event, Event& out);
   bool TrackStructure(XEvent& event, WindowState& state, Event& out);
   void NoteUserInput(::Window window, WindowState& state, Time time);
+  // Gives the clipboard's text to a clipboard manager, if one runs, so it outlives the program.
+  void HandOverClipboard();
 
   std::unique_ptr<Connection> ownedConnection_;
   Connection& connection_;
@@ -105,6 +107,7 @@ X11Backend::X11Backend(std::unique_ptr<Connection> connection)
 
 X11Backend::~X11Backend() {
   startup_.Complete();
+  HandOverClipboard();
   for (auto& [id, state] : windows_)
     if (!state.gone) XDestroyWindow(connection_.Dpy(), id);
   if (leader_ != None) XDestroyWindow(connection_.Dpy(), leader_);
@@ -307,6 +310,28 @@ bool X11Backend::Dispatch(XEvent& event, Event& out) {
     state->focused = focused;
   }
   return true;
+}
+
+void X11Backend::HandOverClipboard() {
+  // The windows are gone by now; closing only waits this long for a manager that does not answer.
+  constexpr auto kLongestWait = std::chrono::seconds(1);
+  clipboard_.BeginHandOver();
+  if (!clipboard_.HandingOver()) return;
+  bool late = false;
+  const EventLoop::DeadlineId deadline =
+      loop_.AddDeadline(EventLoop::Clock::now() + kLongestWait, [&late] { late = true; });
+  Display* display = connection_.Dpy();
+  while (clipboard_.HandingOver() && !late) {
+    while (clipboard_.HandingOver() && XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (event.type == SelectionRequest) clipboard_.OnSelectionRequest(event.xselectionrequest);
+      if (event.type == SelectionClear) clipboard_.OnSelectionClear(event.xselectionclear);
+      if (event.type == SelectionNotify) clipboard_.OnSelectionNotify(event.xselection);
+    }
+    if (clipboard_.HandingOver()) loop_.RunOnce(true);
+  }
+  if (!late) loop_.CancelDeadline(deadline);
 }
 
 void X11Backend::NoteUserInput(::Window window, WindowState& state, Time time) {
