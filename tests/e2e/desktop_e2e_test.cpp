@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -181,7 +182,8 @@ class SettingsManager {
   }
   ~SettingsManager() {
     program_.reset();
-    std::filesystem::remove_all(dir_);
+    std::error_code error;
+    std::filesystem::remove_all(dir_, error);
   }
   // Serves a new time, as after the user changed it in the desktop's settings.
   void Change(int doubleClickTime) {
@@ -266,7 +268,16 @@ class XfceClipboardManager {
   ~XfceClipboardManager() {
     daemon_.reset();
     bus_.reset();
-    std::filesystem::remove_all(dir_);
+    // The settings store the bus started may still write there as it ends: remove until it stays
+    // removed.
+    e2e::WaitFor(
+        [&] {
+          std::error_code error;
+          std::filesystem::remove_all(dir_, error);
+          std::this_thread::sleep_for(200ms);
+          return !std::filesystem::exists(dir_);
+        },
+        5s);
   }
   std::string Stderr() const { return bus_->Stderr() + daemon_->Stderr(); }
 
