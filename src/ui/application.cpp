@@ -35,6 +35,10 @@ TApplication::~TApplication() {
   accessibility_.reset();
   // The forms' windows go while the back end that made them still exists.
   DestroyComponents();
+  // Closing the back end may wait in its loop (handing the clipboard over), where callbacks of
+  // ours can still come due: they find the application ended, and it still exists.
+  terminated_ = true;
+  backend_.reset();
   if (Application == this) Application = nullptr;
 }
 
