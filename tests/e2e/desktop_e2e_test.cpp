@@ -118,7 +118,7 @@ TEST_F(DesktopE2E, UserTimeFollowsTheLastPressOrKey) {
 }
 
 TEST_F(DesktopE2E, AWindowManagerTellsAHungRowmarkFromAResponsiveOne) {
-  e2e::Program manager("/usr/bin/openbox", xvfb.Name());
+  e2e::Program manager("/usr/bin/openbox", xvfb.Name(), e2e::TemporaryXdgHome());
   ASSERT_TRUE(e2e::WaitFor([&] { return client.WindowManagerRunning(); })) << manager.Stderr();
   ASSERT_TRUE(client.WaitUntilManaged()) << manager.Stderr();
   Launch();

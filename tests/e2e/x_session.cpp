@@ -477,4 +477,11 @@ std::string RunCommand(const std::string& display, const std::string& command) {
   return out;
 }
 
+std::vector<std::string> TemporaryXdgHome() {
+  std::string dir = "/tmp/rowmark-xdg-XXXXXX";
+  if (!mkdtemp(dir.data())) return {};
+  return {"XDG_CACHE_HOME=" + dir + "/cache", "XDG_CONFIG_HOME=" + dir + "/config",
+          "XDG_DATA_HOME=" + dir + "/data", "XDG_STATE_HOME=" + dir + "/state"};
+}
+
 }  // namespace e2e

@@ -147,6 +147,10 @@ class StartupWatcher {
 // Runs a shell command with DISPLAY set and returns its standard output.
 std::string RunCommand(const std::string& display, const std::string& command);
 
+// Environment that keeps a desktop program's settings, cache and state in a fresh temporary
+// folder instead of the real home.
+std::vector<std::string> TemporaryXdgHome();
+
 // Runs `xclip` on the display and returns its standard output.
 std::string ReadClipboard(const std::string& display, const std::string& target = "UTF8_STRING");
 
