@@ -2,26 +2,27 @@
 // and written to a private dbus-daemon, with a stand-in registry that embeds the program and
 // reports a listener for every kind.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/atspi/atspi_connection.h"
 #include "support/app_harness.h"
+#include "support/private_bus.h"
 #include "ui/accessibility.h"
-
-extern char** environ;
 
 namespace {
 
 using testing_support::AppHarness;
+using testing_support::PrivateBus;
 namespace keys = platform::keys;
 
 class SilentBridge : public platform::a11y::Bridge {
@@ -30,37 +31,28 @@ class SilentBridge : public platform::a11y::Bridge {
   void Post(std::span<const platform::a11y::Event>) override {}
 };
 
-// A dbus-daemon of our own, stopped with the object.
-class PrivateBus {
- public:
-  PrivateBus() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    const std::string print = "--print-address=" + std::to_string(fds[1]);
-    const char* argv[] = {"dbus-daemon", "--session", "--nofork", print.c_str(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid_, "dbus-daemon", &actions, nullptr, const_cast<char**>(argv), environ) != 0)
-      pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') address_ += c;
-    close(fds[0]);
+// This thread's CPU time so far, split as the kernel accounts it.
+struct ThreadTimes {
+  double userUs = 0;
+  double kernelUs = 0;
+  static ThreadTimes Now() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    const auto us = [](const timeval& t) {
+      return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec);
+    };
+    return {us(u.ru_utime), us(u.ru_stime)};
   }
-  ~PrivateBus() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& Address() const { return address_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string address_;
 };
+
+void ReportTimes(benchmark::State& state, const ThreadTimes& start) {
+  const ThreadTimes end = ThreadTimes::Now();
+  const auto perIteration = [&](double us) {
+    return benchmark::Counter(us / static_cast<double>(state.iterations()));
+  };
+  state.counters["user_us"] = perIteration(end.userUs - start.userUs);
+  state.counters["kernel_us"] = perIteration(end.kernelUs - start.kernelUs);
+}
 
 int AnswerAsRegistry(sd_bus_message* m, void*, sd_bus_error*) {
   const std::string_view member = sd_bus_message_get_member(m) ? sd_bus_message_get_member(m) : "";
@@ -103,6 +95,7 @@ void BM_GridKeyEventsOnTheBus(benchmark::State& state) {
   }
   std::size_t events = 0;
   bool down = true;
+  const ThreadTimes start = ThreadTimes::Now();
   for (auto _ : state) {
     h.grid->KeyDown({.key = down ? keys::Down : keys::Up});
     down = !down;
@@ -111,9 +104,37 @@ void BM_GridKeyEventsOnTheBus(benchmark::State& state) {
     events += batch.size();
     loop.RunOnce(false);
   }
+  ReportTimes(state, start);
   state.counters["events/key"] =
       benchmark::Counter(static_cast<double>(events) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_GridKeyEventsOnTheBus)->Unit(benchmark::kMicrosecond);
+
+// The floor under the figure above on this machine: ten writes of a signal's size to a Unix socket
+// whose reader waits in poll, as dbus-daemon does; one write per message is what every D-Bus library does.
+void BM_TenSocketWrites(benchmark::State& state) {
+  int fds[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
+    state.SkipWithError("no socket pair");
+    return;
+  }
+  std::thread reader([fd = fds[1]] {
+    std::array<char, 65536> buffer;
+    pollfd p{fd, POLLIN, 0};
+    while (poll(&p, 1, -1) >= 0 && read(fd, buffer.data(), buffer.size()) > 0) {
+    }
+  });
+  std::array<char, 200> message{};
+  const ThreadTimes start = ThreadTimes::Now();
+  for (auto _ : state) {
+    for (int i = 0; i < 10; ++i)
+      benchmark::DoNotOptimize(send(fds[0], message.data(), message.size(), MSG_NOSIGNAL));
+  }
+  ReportTimes(state, start);
+  close(fds[0]);
+  reader.join();
+  close(fds[1]);
+}
+BENCHMARK(BM_TenSocketWrites)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

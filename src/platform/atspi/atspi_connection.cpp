@@ -122,6 +122,7 @@ int AtspiConnection::OnRegisteredEvents(sd_bus_message* m, void* self, sd_bus_er
   const char* bus = nullptr;
   const char* event = nullptr;
   while (api.sd_bus_message_read(m, "(ss)", &bus, &event) > 0) c->listeners_.Add(bus, event);
+  c->ListenersChanged();
   return 0;
 }
 
@@ -130,6 +131,7 @@ int AtspiConnection::OnListenerRegistered(sd_bus_message* m, void* self, sd_bus_
   const char* bus = nullptr;
   const char* event = nullptr;
   if (c->api_.sd_bus_message_read(m, "ss", &bus, &event) >= 0) c->listeners_.Add(bus, event);
+  c->ListenersChanged();
   return 0;
 }
 
@@ -138,43 +140,58 @@ int AtspiConnection::OnListenerDeregistered(sd_bus_message* m, void* self, sd_bu
   const char* bus = nullptr;
   const char* event = nullptr;
   if (c->api_.sd_bus_message_read(m, "ss", &bus, &event) >= 0) c->listeners_.Remove(bus, event);
+  c->ListenersChanged();
   return 0;
 }
 
 void AtspiConnection::Post(std::span<const a11y::Event> events) {
   if (!Listening()) return;
-  for (const a11y::Event& e : events) {
-    const EventSignal signal = SignalOf(e);
-    if (listeners_.Wanted(signal.interface, signal.member, signal.kind)) Emit(e);
-  }
+  for (const a11y::Event& e : events)
+    if (Wanted(e)) Emit(e);
+}
+
+bool AtspiConnection::Wanted(const a11y::Event& e) {
+  // A key press brings about ten events and a screen reader registers dozens of listeners:
+  // match each kind once, not each event.
+  const bool byState = e.kind == a11y::EventKind::StateChanged;
+  const std::uint32_t key =
+      static_cast<std::uint32_t>(e.kind) << 16 | (byState ? static_cast<std::uint32_t>(e.state) : 0u);
+  for (const auto& [k, wanted] : wanted_)
+    if (k == key) return wanted;
+  const EventSignal signal = SignalOf(e);
+  const bool wanted = listeners_.Wanted(signal.interface, signal.member, signal.kind);
+  wanted_.emplace_back(key, wanted);
+  return wanted;
 }
 
 void AtspiConnection::Emit(const a11y::Event& e) {
   const EventSignal signal = SignalOf(e);
   sd_bus_message* m = nullptr;
-  int r = api_.sd_bus_message_new_signal(source_->Bus(), &m, PathOf(e.node).c_str(), signal.interface,
-                                         signal.member);
-  if (r < 0) return;
-  std::int32_t detail1 = 0;
-  if (e.kind == a11y::EventKind::StateChanged) detail1 = e.on ? 1 : 0;
-  if (e.kind == a11y::EventKind::ActiveDescendantChanged) detail1 = tree_.IndexInParent(e.child);
-  r = api_.sd_bus_message_append(m, "sii", signal.kind.c_str(), detail1, 0);
+  if (api_.sd_bus_message_new_signal(source_->Bus(), &m, PathOf(e.node).c_str(), signal.interface,
+                                     signal.member) < 0)
+    return;
+  // One append per message: each call parses its signature and grows the body again.
+  const char* kind = signal.kind.c_str();
+  int r;
   switch (e.kind) {
-    case a11y::EventKind::ActiveDescendantChanged:
-      if (r >= 0) r = api_.sd_bus_message_open_container(m, 'v', "(so)");
-      if (r >= 0) r = handler_.AppendRef(m, e.child);
-      if (r >= 0) r = api_.sd_bus_message_close_container(m);
+    case a11y::EventKind::StateChanged:
+      r = api_.sd_bus_message_append(m, "siiva{sv}", kind, e.on ? 1 : 0, 0, "i", 0, 0);
       break;
+    case a11y::EventKind::ActiveDescendantChanged: {
+      const ObjectHandler::Ref child = handler_.RefOf(e.child);
+      r = api_.sd_bus_message_append(m, "siiva{sv}", kind, tree_.IndexInParent(e.child), 0, "(so)",
+                                     child.bus.c_str(), child.path.c_str(), 0);
+      break;
+    }
     case a11y::EventKind::NameChanged:
     case a11y::EventKind::WindowActivated:
     case a11y::EventKind::WindowDeactivated:
-      if (r >= 0) r = api_.sd_bus_message_append(m, "v", "s", tree_.Name(e.node).c_str());
+      r = api_.sd_bus_message_append(m, "siiva{sv}", kind, 0, 0, "s", tree_.Name(e.node).c_str(), 0);
       break;
     default:
-      if (r >= 0) r = api_.sd_bus_message_append(m, "v", "i", 0);
+      r = api_.sd_bus_message_append(m, "siiva{sv}", kind, 0, 0, "i", 0, 0);
       break;
   }
-  if (r >= 0) r = api_.sd_bus_message_append(m, "a{sv}", 0);
   if (r >= 0) api_.sd_bus_send(source_->Bus(), m, nullptr);
   api_.sd_bus_message_unref(m);
 }

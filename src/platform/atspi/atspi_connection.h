@@ -4,6 +4,8 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/accessible_tree.h"
 #include "platform/atspi/bus_source.h"
@@ -38,6 +40,8 @@ class AtspiConnection {
   static int OnListenerRegistered(sd_bus_message* m, void* self, sd_bus_error* error);
   static int OnListenerDeregistered(sd_bus_message* m, void* self, sd_bus_error* error);
   int Register();
+  bool Wanted(const a11y::Event& event);
+  void ListenersChanged() { wanted_.clear(); }
   void Emit(const a11y::Event& event);
 
   const SdBusApi& api_;
@@ -45,6 +49,8 @@ class AtspiConnection {
   BusIdentity identity_;
   ObjectHandler handler_;
   EventListeners listeners_;
+  // Whether some client listens, by event kind and state, as last worked out from listeners_.
+  std::vector<std::pair<std::uint32_t, bool>> wanted_;
   bool embedded_ = false;
   std::unique_ptr<BusSource> source_;  // last: the connection closes before the rest goes
 };

@@ -28,14 +28,16 @@ class ObjectHandler {
 
   // Replies to the call when it is one of ours; returns 1 then, 0 when it is not, or a negative errno.
   int Handle(sd_bus_message* call);
-  // Appends the (so) reference of a node.
-  int AppendRef(sd_bus_message* m, a11y::NodeId node) const;
-
- private:
   struct Ref {
     std::string bus;
     std::string path;
   };
+  // A node's (so) reference: the bus name of its owner and its object path.
+  Ref RefOf(a11y::NodeId node) const;
+  // Appends the (so) reference of a node.
+  int AppendRef(sd_bus_message* m, a11y::NodeId node) const;
+
+ private:
   using Value = std::variant<std::string, std::int32_t, Ref, std::pair<int, int>>;
   struct Property {
     const char* name;
@@ -45,7 +47,6 @@ class ObjectHandler {
   std::vector<const char*> Interfaces(a11y::NodeId node) const;
   bool HasInterface(a11y::NodeId node, std::string_view iface) const;
   std::vector<Property> Properties(a11y::NodeId node, std::string_view iface) const;
-  Ref RefOf(a11y::NodeId node) const;
   int AppendValue(sd_bus_message* m, const Value& value) const;
 
   int HandleProperties(sd_bus_message* call, a11y::NodeId node, std::string_view member);
