@@ -71,6 +71,7 @@ enum class EventType {
   MouseMove,  // x, y, shift, time; sent while a button is held (the drag goes on outside the window)
   Wheel,      // wheel (-1 up, +1 down: one per wheel step), x, y, shift, time
   KeyDown,    // key, shift, repeat, time; auto-repeat arrives as repeated KeyDown
+  KeyUp,      // key, shift, time; the controls act on presses only, assistive technology hears both
   FocusIn,    // the window got the keyboard focus
   FocusOut,   // the window lost the keyboard focus
   Expose,     // area must be presented again (the back end keeps no copy)
@@ -89,8 +90,13 @@ struct Event {
   std::uint32_t key = 0;
   std::uint32_t shift = 0;  // mods:: bits
   bool repeat = false;
-  gfx::Rect area{};  // Expose
-  int width = 0;     // Resize
+  // Keys as the window system itself tells them, for assistive technology, which speaks its terms.
+  std::uint32_t scanCode = 0;     // the hardware key code
+  std::uint32_t nativeState = 0;  // the window system's own modifier and button bits
+  std::string keyText{};          // what the key types, or its symbol's name when it types nothing
+  bool typesText = false;         // keyText is text typed, not a name
+  gfx::Rect area{};               // Expose
+  int width = 0;                  // Resize
   int height = 0;
 };
 

@@ -68,6 +68,7 @@ void TApplication::ProcessMessages() {
 }
 
 bool TApplication::HandleMessage(bool wait) {
+  if (DeliverHeld()) return true;
   platform::Event e;
   if (sincePaint_ >= kMaxMessagesBetweenPaints || !backend_->NextEvent(e, false)) {
     sincePaint_ = 0;
@@ -82,6 +83,11 @@ bool TApplication::HandleMessage(bool wait) {
     if (terminated_ || !backend_->NextEvent(e, wait)) return false;
   }
   ++sincePaint_;
+  if (!Hold(e)) Deliver(e);
+  return true;
+}
+
+void TApplication::Deliver(const platform::Event& e) {
   try {
     CatchUpAccessibility();
     Dispatch(e);
@@ -91,6 +97,51 @@ bool TApplication::HandleMessage(bool wait) {
     ShowException(Exception("Unknown error"));
   }
   FlushAccessibility();
+}
+
+bool TApplication::Hold(const platform::Event& e) {
+  using platform::EventType;
+  const bool offer = (e.type == EventType::KeyDown || e.type == EventType::KeyUp) && bridge_ &&
+                     bridge_->WantsKeys() && FormOf(e.window);
+  if (!offer && held_.empty()) return false;
+  const std::uint64_t id = ++lastHeldId_;
+  held_.push_back({e, offer ? Fate::Waiting : Fate::Deliver, id});
+  if (offer) {
+    const platform::a11y::KeyStroke key{.press = e.type == EventType::KeyDown,
+                                        .keysym = e.key,
+                                        .scanCode = e.scanCode,
+                                        .nativeState = e.nativeState,
+                                        .time = e.time,
+                                        .text = e.keyText,
+                                        .typesText = e.typesText};
+    bridge_->OfferKey(key, [this, id](bool taken) { KeyAnswered(id, taken); });
+  }
+  return true;
+}
+
+void TApplication::KeyAnswered(std::uint64_t id, bool taken) {
+  if (terminated_) return;
+  for (HeldMessage& h : held_)
+    if (h.id == id) h.fate = taken ? Fate::Drop : Fate::Deliver;
+  // Handed on from a loop turn of its own: the answer may come from inside the bus library, which
+  // must not run input, nor the error box's loop.
+  if (heldDrainPosted_) return;
+  heldDrainPosted_ = true;
+  backend_->Loop().AddDeadline(platform::EventLoop::Clock::now(), [this] {
+    heldDrainPosted_ = false;
+    if (terminated_) return;
+    while (!terminated_ && DeliverHeld()) {
+    }
+    PaintForms();
+  });
+}
+
+bool TApplication::DeliverHeld() {
+  if (held_.empty() || held_.front().fate == Fate::Waiting) return false;
+  // Taken off first: handling it may open the error box, whose loop hands on the rest.
+  HeldMessage h = std::move(held_.front());
+  held_.pop_front();
+  if (h.fate == Fate::Deliver) Deliver(h.event);
   return true;
 }
 
@@ -161,7 +212,7 @@ void TApplication::Dispatch(const platform::Event& e) {
   // While the error box is open, the other windows only repaint.
   const bool input = e.type == EventType::MouseDown || e.type == EventType::MouseUp ||
                      e.type == EventType::MouseMove || e.type == EventType::Wheel ||
-                     e.type == EventType::KeyDown;
+                     e.type == EventType::KeyDown || e.type == EventType::KeyUp;
   if (errorBox_ && form != errorBox_ && input) return;
   form->HandleEvent(e);
 }

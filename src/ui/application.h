@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <memory>
 #include <new>
 #include <string>
@@ -72,7 +74,15 @@ class TApplication : public TComponent {
   void AddForm(TForm* form);
   // Takes one message (waiting for it when asked) and handles it; false when none came.
   bool HandleMessage(bool wait);
+  // Dispatches one message, telling the changes it made.
+  void Deliver(const platform::Event& e);
   void Dispatch(const platform::Event& e);
+  // Keeps `e` back when a screen reader must see it first, or when messages before it wait for
+  // one; false when it may be handled now.
+  bool Hold(const platform::Event& e);
+  void KeyAnswered(std::uint64_t id, bool taken);
+  // Handles the oldest held message once its fate is known; false when there is none such.
+  bool DeliverHeld();
   void PaintForms();
   TForm* FormOf(platform::WindowId window) const;
   BoxAnswer RunErrorBox(const std::string& text);
@@ -97,6 +107,16 @@ class TApplication : public TComponent {
   std::unique_ptr<TAccessibility> accessibility_;
   std::unique_ptr<platform::a11y::Bridge> bridge_;
   bool accessibilityStale_ = false;  // changes happened while no client listened
+
+  enum class Fate { Waiting, Deliver, Drop };
+  struct HeldMessage {
+    platform::Event event;
+    Fate fate = Fate::Deliver;
+    std::uint64_t id = 0;
+  };
+  std::deque<HeldMessage> held_;  // in arrival order, behind a key a screen reader is looking at
+  std::uint64_t lastHeldId_ = 0;
+  bool heldDrainPosted_ = false;  // a loop turn will hand on what became known
 };
 
 extern TApplication* Application;

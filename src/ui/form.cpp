@@ -189,6 +189,8 @@ void TForm::HandleEvent(const platform::Event& e) {
       if (!KeyPreview(key) && activeControl_) activeControl_->KeyDown(key);
       break;
     }
+    case EventType::KeyUp:
+      break;
     case EventType::FocusIn:
       SetWindowFocused(true);
       break;

@@ -7,6 +7,7 @@
 
 namespace {
 
+using platform::x11::KeysymToUtf8;
 using platform::x11::PixelFormat;
 using platform::x11::Utf8ToLatin1;
 
@@ -34,6 +35,30 @@ TEST(X11Latin1, ConvertsWhatLatin1HoldsAndMarksTheRest) {
       {"\xed\xa0\x80", "???"},  // a UTF-16 surrogate
   };
   for (const Case& c : cases) EXPECT_EQ(Utf8ToLatin1(c.utf8), c.latin1) << c.utf8;
+}
+
+TEST(X11KeyText, KeysThatTypeGiveTheirCharacterAndOthersNothing) {
+  struct Case {
+    std::uint32_t keysym;
+    const char* utf8;
+  };
+  const Case cases[] = {
+      {0x0061, "a"},             // a
+      {0x0020, " "},             // space
+      {0x00E9, "\xC3\xA9"},      // eacute, Latin-1
+      {0x010004B0, "\xD2\xB0"},  // a Unicode keysym
+      {0x0100263A, "\xE2\x98\xBA"},
+      {0x0101F600, "\xF0\x9F\x98\x80"},
+      {0x00A0, "\xC2\xA0"},  // nobreakspace types
+      {0xFF54, ""},          // Down
+      {0xFFE1, ""},          // Shift_L
+      {0xFF0D, ""},          // Return: a control, not text
+      {0x0100000A, ""},      // a Unicode keysym naming a control
+      {0x0100D800, ""},      // a lone surrogate
+      {0x01110000, ""},      // past Unicode
+      {0x06C1, ""},          // Cyrillic_a, an older keysym: named, not typed
+  };
+  for (const Case& c : cases) EXPECT_EQ(KeysymToUtf8(c.keysym), c.utf8) << std::hex << c.keysym;
 }
 
 TEST(X11PixelFormat, OurOwnLayoutNeedsNoConversion) {

@@ -49,6 +49,13 @@ class AtspiBridge final : public a11y::Bridge {
   void Post(std::span<const a11y::Event> events) override {
     if (connection_) connection_->Post(events);
   }
+  bool WantsKeys() const override { return connection_ && connection_->WantsKeys(); }
+  void OfferKey(const a11y::KeyStroke& key, std::function<void(bool taken)> answer) override {
+    if (connection_)
+      connection_->OfferKey(key, std::move(answer));
+    else
+      answer(false);
+  }
 
  private:
   void Connect(const std::string& address) {

@@ -21,8 +21,8 @@ std::string Locale() {
 
 }  // namespace
 
-AtspiConnection::AtspiConnection(const SdBusApi& api, a11y::Tree& tree)
-    : api_(api), tree_(tree), handler_(api, tree, identity_) {
+AtspiConnection::AtspiConnection(const SdBusApi& api, EventLoop& loop, a11y::Tree& tree)
+    : api_(api), loop_(loop), tree_(tree), handler_(api, tree, identity_) {
   identity_.locale = Locale();
 }
 
@@ -36,7 +36,7 @@ std::unique_ptr<AtspiConnection> AtspiConnection::Open(const SdBusApi& api, Even
     api.sd_bus_flush_close_unref(bus);
     return nullptr;
   }
-  std::unique_ptr<AtspiConnection> c(new AtspiConnection(api, tree));
+  std::unique_ptr<AtspiConnection> c(new AtspiConnection(api, loop, tree));
   c->source_ = std::make_unique<BusSource>(api, bus, loop, std::move(onLost));
   // Slots are left floating: they go with the connection.
   if (api.sd_bus_add_fallback(bus, nullptr, kAccessiblePrefix, OnObjectCall, c.get()) < 0 ||
@@ -90,6 +90,10 @@ int AtspiConnection::Register() {
   if (r >= 0)
     r = api_.sd_bus_call_method_async(bus, nullptr, kRegistry, kRegistryPath, kRegistry,
                                       "GetRegisteredEvents", OnRegisteredEvents, this, "");
+  if (r >= 0) {
+    keys_ = std::make_unique<KeyForwarder>(api_, bus, loop_);
+    r = keys_->Start();
+  }
   if (r >= 0)
     r = api_.sd_bus_call_method_async(bus, nullptr, kRegistry, kRootPath, "org.a11y.atspi.Socket", "Embed",
                                       OnEmbedded, this, "(so)", identity_.uniqueName.c_str(), kRootPath);
@@ -142,6 +146,14 @@ int AtspiConnection::OnListenerDeregistered(sd_bus_message* m, void* self, sd_bu
   if (c->api_.sd_bus_message_read(m, "ss", &bus, &event) >= 0) c->listeners_.Remove(bus, event);
   c->ListenersChanged();
   return 0;
+}
+
+void AtspiConnection::OfferKey(const a11y::KeyStroke& key, std::function<void(bool taken)> answer) {
+  if (!WantsKeys()) {
+    loop_.AddDeadline(EventLoop::Clock::now(), [answer = std::move(answer)] { answer(false); });
+    return;
+  }
+  keys_->Offer(key, std::move(answer));
 }
 
 void AtspiConnection::Post(std::span<const a11y::Event> events) {

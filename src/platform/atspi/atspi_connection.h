@@ -10,6 +10,7 @@
 #include "platform/accessible_tree.h"
 #include "platform/atspi/bus_source.h"
 #include "platform/atspi/event_listeners.h"
+#include "platform/atspi/key_forwarder.h"
 #include "platform/atspi/object_handler.h"
 
 namespace platform::atspi {
@@ -28,9 +29,11 @@ class AtspiConnection {
 
   bool Listening() const { return embedded_ && !listeners_.Empty(); }
   void Post(std::span<const a11y::Event> events);
+  bool WantsKeys() const { return embedded_ && keys_ && keys_->Wanted(); }
+  void OfferKey(const a11y::KeyStroke& key, std::function<void(bool taken)> answer);
 
  private:
-  AtspiConnection(const SdBusApi& api, a11y::Tree& tree);
+  AtspiConnection(const SdBusApi& api, EventLoop& loop, a11y::Tree& tree);
 
   static int OnObjectCall(sd_bus_message* m, void* self, sd_bus_error* error);
   static int OnCacheCall(sd_bus_message* m, void* self, sd_bus_error* error);
@@ -45,6 +48,7 @@ class AtspiConnection {
   void Emit(const a11y::Event& event);
 
   const SdBusApi& api_;
+  EventLoop& loop_;
   a11y::Tree& tree_;
   BusIdentity identity_;
   ObjectHandler handler_;
@@ -52,7 +56,8 @@ class AtspiConnection {
   // Whether some client listens, by event kind and state, as last worked out from listeners_.
   std::vector<std::pair<std::uint32_t, bool>> wanted_;
   bool embedded_ = false;
-  std::unique_ptr<BusSource> source_;  // last: the connection closes before the rest goes
+  std::unique_ptr<BusSource> source_;   // the connection closes before the rest goes
+  std::unique_ptr<KeyForwarder> keys_;  // but its waiting keys are answered first
 };
 
 }  // namespace platform::atspi

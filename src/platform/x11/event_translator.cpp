@@ -18,8 +18,7 @@ bool EventTranslator::Translate(XEvent& event, Event& out) {
     case KeyPress:
       return TranslateKeyPress(event.xkey, out);
     case KeyRelease:
-      TranslateKeyRelease(event.xkey);
-      return false;
+      return TranslateKeyRelease(event.xkey, out);
     case kFocusInEvent:
     case kFocusOutEvent:
       if (!IsRealFocusChange(event.xfocus.mode, event.xfocus.detail)) return false;
@@ -85,10 +84,19 @@ bool EventTranslator::TranslateKeyPress(XKeyEvent& e, Event& out) {
   out.key = meaning.keysym;
   out.shift = meaning.mods;
   out.repeat = repeat;
+  DescribeKey(e, out);
   return true;
 }
 
-void EventTranslator::TranslateKeyRelease(const XKeyEvent& e) {
+void EventTranslator::DescribeKey(const XKeyEvent& e, Event& out) {
+  Keyboard::Description d = keyboard_.Describe(e);
+  out.scanCode = e.keycode;
+  out.nativeState = e.state & 0x1FFFu;  // modifiers and buttons, not the group
+  out.keyText = std::move(d.text);
+  out.typesText = d.typesText;
+}
+
+bool EventTranslator::TranslateKeyRelease(const XKeyEvent& e, Event& out) {
   connection_.NoteTime(e.time);
   // Without detectable auto-repeat each repeat comes as a release and a press with the same time;
   // such a release leaves the key down, so the press counts as a repeat.
@@ -96,9 +104,17 @@ void EventTranslator::TranslateKeyRelease(const XKeyEvent& e) {
   if (XEventsQueued(display, QueuedAfterReading) > 0) {
     XEvent next;
     XPeekEvent(display, &next);
-    if (next.type == KeyPress && next.xkey.keycode == e.keycode && next.xkey.time == e.time) return;
+    if (next.type == KeyPress && next.xkey.keycode == e.keycode && next.xkey.time == e.time) return false;
   }
   keys_.Release(e.keycode);
+  const KeyMeaning meaning = keyboard_.Translate(e);
+  if (meaning.keysym == 0) return false;
+  out.type = EventType::KeyUp;
+  out.time = static_cast<std::uint32_t>(e.time);
+  out.key = meaning.keysym;
+  out.shift = meaning.mods;
+  DescribeKey(e, out);
+  return true;
 }
 
 bool EventTranslator::TranslateExpose(const XExposeEvent& e, Event& out) {

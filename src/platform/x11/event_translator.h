@@ -29,7 +29,8 @@ class EventTranslator {
   bool TranslateButton(const XButtonEvent& e, bool press, Event& out);
   bool TranslateMotion(XEvent& event, Event& out);
   bool TranslateKeyPress(XKeyEvent& e, Event& out);
-  void TranslateKeyRelease(const XKeyEvent& e);
+  bool TranslateKeyRelease(const XKeyEvent& e, Event& out);
+  void DescribeKey(const XKeyEvent& e, Event& out);
   bool TranslateExpose(const XExposeEvent& e, Event& out);
 
   Connection& connection_;

@@ -1,5 +1,7 @@
 #include "platform/x11/keyboard.h"
 
+#include "platform/x11/wire/text_encoding.h"
+
 namespace platform::x11 {
 
 KeyMeaning Keyboard::Translate(const XKeyEvent& e) {
@@ -13,6 +15,23 @@ KeyMeaning Keyboard::Translate(const XKeyEvent& e) {
     return symbol;
   };
   return TranslateKey(e.state, lookup, Masks());
+}
+
+Keyboard::Description Keyboard::Describe(const XKeyEvent& e) {
+  Description d;
+  unsigned int consumed = 0;
+  KeySym keysym = NoSymbol;
+  if (!XkbLookupKeySym(connection_.Dpy(), static_cast<KeyCode>(e.keycode), e.state, &consumed, &keysym) ||
+      keysym == NoSymbol)
+    return d;
+  d.keysym = static_cast<std::uint32_t>(keysym);
+  // Held with Ctrl or Alt, a letter is a shortcut, not text.
+  const std::uint32_t mods = Modifiers(e.state);
+  if ((mods & (mods::Ctrl | mods::Alt)) == 0) d.text = KeysymToUtf8(d.keysym);
+  d.typesText = !d.text.empty();
+  if (!d.typesText)
+    if (const char* name = XKeysymToString(keysym)) d.text = name;
+  return d;
 }
 
 void Keyboard::OnMappingNotify(XMappingEvent& e) {

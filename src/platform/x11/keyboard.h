@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "platform/x11/connection.h"
 #include "platform/x11/wire/input_translation.h"
@@ -15,6 +16,14 @@ class Keyboard {
 
   // The key's meaning in the event's group and modifier state.
   KeyMeaning Translate(const XKeyEvent& e);
+  // The key as assistive technology is told of it: its own symbol in the event's group and state
+  // (not the Latin stand-in shortcuts get), and what it types or else that symbol's name.
+  struct Description {
+    std::uint32_t keysym = 0;
+    std::string text;
+    bool typesText = false;
+  };
+  Description Describe(const XKeyEvent& e);
   // Our mods:: bits for the state of any input event.
   std::uint32_t Modifiers(unsigned int state) { return TranslateModifiers(state, Masks()); }
 
