@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -136,5 +137,83 @@ void BM_TenSocketWrites(benchmark::State& state) {
   close(fds[1]);
 }
 BENCHMARK(BM_TenSocketWrites)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// A stand-in registry on a thread of its own, so that only the program's side is timed: one
+// keystroke listener, and every key left to the program.
+int AnswerKeysAsRegistry(sd_bus_message* m, void*, sd_bus_error*) {
+  const std::string_view member = sd_bus_message_get_member(m) ? sd_bus_message_get_member(m) : "";
+  if (member == "Embed") return sd_bus_reply_method_return(m, "(so)", "org.a11y.atspi.Registry", "/");
+  if (member == "GetRegisteredEvents") return sd_bus_reply_method_return(m, "a(ss)", 1, ":1.0", "Object:");
+  if (member == "GetKeystrokeListeners")
+    return sd_bus_reply_method_return(m, "a(souua(iisi)u(bbb))", 1, ":1.0", "/org/a11y/atspi/listeners/0", 0u,
+                                      3u, 0, 0u, 1, 1, 0);
+  if (member == "NotifyListenersSync") return sd_bus_reply_method_return(m, "b", 0);
+  return 0;
+}
+
+void BM_KeyOfferedToTheRegistry(benchmark::State& state) {
+  PrivateBus daemon;
+  std::string error;
+  const platform::atspi::SdBusApi* api = platform::atspi::SdBusApi::Load(error);
+  if (daemon.Address().empty() || !api) {
+    state.SkipWithError(("no private bus: " + error).c_str());
+    return;
+  }
+  std::atomic<bool> stop{false};
+  std::atomic<bool> ready{false};
+  std::thread registry([&] {
+    sd_bus* bus = nullptr;
+    sd_bus_new(&bus);
+    sd_bus_set_address(bus, daemon.Address().c_str());
+    sd_bus_set_bus_client(bus, 1);
+    sd_bus_start(bus);
+    sd_bus_request_name(bus, "org.a11y.atspi.Registry", 0);
+    sd_bus_add_fallback(bus, nullptr, "/", AnswerKeysAsRegistry, nullptr);
+    ready = true;
+    while (!stop) {
+      while (sd_bus_process(bus, nullptr) > 0) {
+      }
+      sd_bus_wait(bus, 50'000);
+    }
+    sd_bus_flush_close_unref(bus);
+  });
+  while (!ready) std::this_thread::yield();
+
+  AppHarness h(false);
+  h.app->EnableAccessibility(
+      [](platform::EventLoop&, platform::a11y::Tree&) { return std::make_unique<SilentBridge>(); }, "bench");
+  h.Start();
+  platform::EventLoop& loop = h.backend->Loop();
+  while (!h.app->Accessibility()) loop.RunOnce(true);
+  auto connection =
+      platform::atspi::AtspiConnection::Open(*api, loop, *h.app->Accessibility(), daemon.Address(), [] {});
+  for (int i = 0; connection && !connection->WantsKeys() && i < 500; ++i) loop.RunOnce(true);
+  if (!connection || !connection->WantsKeys()) {
+    stop = true;
+    registry.join();
+    state.SkipWithError("the stand-in registry reported no keystroke listener");
+    return;
+  }
+  const auto offer = [&](bool press) {
+    bool answered = false;
+    connection->OfferKey({.press = press, .keysym = keys::Down, .scanCode = 116, .text = "Down"},
+                         [&answered](bool) { answered = true; });
+    while (!answered) loop.RunOnce(true);
+  };
+  const ThreadTimes start = ThreadTimes::Now();
+  for (auto _ : state) {
+    offer(true);
+    offer(false);
+  }
+  ReportTimes(state, start);
+  connection.reset();
+  stop = true;
+  registry.join();
+}
+BENCHMARK(BM_KeyOfferedToTheRegistry)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
