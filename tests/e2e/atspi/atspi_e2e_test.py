@@ -7,83 +7,22 @@ launcher from at-spi2-core runs and the tests drive the real binary with XTest (
 """
 
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
 
+sys.dont_write_bytecode = True  # the helpers beside this file leave no __pycache__ in the sources
+import session
+from session import INNER, find_app, set_status, wait_for, xdotool
+
 ROWMARK = None
 LAUNCHER = None
-INNER = "--inner"
 
 
 def outer(rowmark):
-    home = tempfile.mkdtemp(prefix="rowmark-atspi-")
-    runtime = os.path.join(home, "runtime")
-    os.mkdir(runtime, 0o700)
-    env = {k: v for k, v in os.environ.items()
-           if k not in ("AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "NO_AT_BRIDGE",
-                        "DISPLAY")}
-    env.update(XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, "config"),
-               XDG_CACHE_HOME=os.path.join(home, "cache"), XDG_DATA_HOME=os.path.join(home, "data"),
-               HOME=home, GSETTINGS_BACKEND="memory",
-               PYTHONWARNINGS="ignore")
-    read_fd, write_fd = os.pipe()
-    # -noreset: the launcher's root-window property must outlive its last client.
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                             "-noreset"], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    display = b""
-    while not display.endswith(b"\n"):
-        chunk = os.read(read_fd, 16)
-        if not chunk:
-            sys.exit("Xvfb did not start")
-        display += chunk
-    env["DISPLAY"] = ":" + display.decode().strip()
-    try:
-        # The session ends before the X server: a registry whose display vanished restarts forever.
-        code = subprocess.call(["dbus-run-session", "--", sys.executable, os.path.abspath(__file__), INNER, rowmark]
-                               + sys.argv[2:], env=env)
-    finally:
-        xvfb.terminate()
-        xvfb.wait()
-        os.close(read_fd)
-        shutil.rmtree(home, ignore_errors=True)
-    return code
-
-
-def set_status(enabled):
-    subprocess.check_call(["gdbus", "call", "--session", "-d", "org.a11y.Bus", "-o", "/org/a11y/bus", "-m",
-                           "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", "IsEnabled",
-                           "<%s>" % ("true" if enabled else "false")], stdout=subprocess.DEVNULL)
-
-
-def wait_for(predicate, timeout=5.0):
-    from gi.repository import GLib
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        while GLib.MainContext.default().iteration(False):
-            pass
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.02)
-    return predicate()
-
-
-def find_app(pid):
-    import pyatspi
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        app = desktop.getChildAtIndex(i)
-        try:
-            if app is not None and app.get_process_id() == pid:
-                return app
-        except Exception:
-            pass
-    return None
+    return session.outer(__file__, rowmark, "rowmark-atspi-", sys.argv[2:])
 
 
 def cpu_ticks(pid):
@@ -94,9 +33,7 @@ def cpu_ticks(pid):
 
 def start_launcher():
     global LAUNCHER
-    LAUNCHER = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
-    subprocess.check_call(["gdbus", "wait", "--session", "--timeout", "10", "org.a11y.Bus"])
-    set_status(True)
+    LAUNCHER = session.start_launcher()
 
 
 def registry_children():
@@ -126,10 +63,6 @@ class Rowmark:
             self.proc.terminate()
         _, err = self.proc.communicate(timeout=10)
         return err.decode()
-
-
-def xdotool(*args):
-    subprocess.check_call(["xdotool"] + [str(a) for a in args])
 
 
 class Recorder:

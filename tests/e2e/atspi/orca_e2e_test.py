@@ -1,0 +1,275 @@
+#!/usr/bin/python3
+"""rowmark as a person hears it: the Orca screen reader on a private session under Xvfb.
+
+Run as `orca_e2e_test.py ROWMARK`. The session is the one the pyatspi tests use (session.py). Orca
+runs without a speech server; it still writes every utterance into its debug log as a
+`SPEECH OUTPUT: '...'` line, and those lines are what the tests hear.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import tty
+import unittest
+
+sys.dont_write_bytecode = True  # the helpers beside this file leave no __pycache__ in the sources
+import session
+from session import INNER, find_app, wait_for, xdotool
+
+ROWMARK = None
+ORCA = shutil.which("orca")
+# Orca will not start while another Orca of this user runs anywhere, and `orca --replace` ends every
+# one: this one skips that check and keeps the interpreter's process name, so it neither waits for
+# nor disturbs a screen reader someone is using on the real desktop.
+LAUNCH_ORCA = """
+import runpy, sys
+main = runpy.run_path(sys.argv[1], run_name="orca_launcher")["main"]
+main.__globals__.update(otherOrcas=lambda: [], setProcessName=lambda name: False)
+sys.argv[:2] = ["orca"]
+sys.exit(main())
+"""
+SPEECH = re.compile(r" - SPEECH OUTPUT: '(.*)'(?:(?: voice=\w+)? ?\{.*\})?$")
+
+
+class Orca:
+    """One Orca process, and the utterances of its log in the order it spoke them."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="orca-", dir=os.environ["XDG_RUNTIME_DIR"])
+        prefs = os.path.join(self.folder, "prefs")
+        os.mkdir(prefs)
+        self.output_path = os.path.join(self.folder, "output")
+        # Orca block-buffers a log file but line-buffers a terminal, so its log goes to a pseudo-terminal
+        # and each line is read as it is written. This end stays open: one nobody holds reads as ended.
+        self._master, self._slave = os.openpty()
+        tty.setraw(self._slave)
+        log_path = os.ttyname(self._slave)
+        self._heard = []
+        self._lock = threading.Lock()
+        # English whatever the machine's locale; and no speech server, even where one with a voice is
+        # installed: nothing is played and no daemon outlives the test.
+        env = dict(os.environ, LC_ALL="C.UTF-8", LANGUAGE="C", SPEECHD_CMD="/bin/false")
+        command = [sys.executable, "-c", LAUNCH_ORCA, ORCA, "-u", prefs, "--debug-file=" + log_path]
+        with open(self.output_path, "wb") as output:
+            self.proc = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=output,
+                                         stderr=subprocess.STDOUT)
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+        self.taken = 0
+
+    def _read(self):
+        partial = b""
+        while True:
+            try:
+                data = os.read(self._master, 65536)
+            except OSError:  # EIO: the last writer closed it
+                data = b""
+            if not data:
+                break
+            lines = (partial + data).split(b"\n")
+            partial = lines.pop()
+            said = [m.group(1) for m in (SPEECH.search(line.decode("utf-8", "replace")) for line in lines) if m]
+            with self._lock:
+                self._heard.extend(said)
+
+    def heard(self):
+        """Every utterance so far, the first one first."""
+        with self._lock:
+            return list(self._heard)
+
+    def wait_for_start(self, timeout=20.0):
+        """Waits for Orca's first words; what it says after them is left for `take`."""
+        end = time.monotonic() + timeout
+        while "Screen reader on." not in self.heard():
+            self.check_running()
+            if time.monotonic() >= end:
+                raise AssertionError("Orca did not say it is on; it wrote:\n" + self.output())
+            time.sleep(0.05)
+        self.taken = self.heard().index("Screen reader on.") + 1
+
+    def take(self, count, timeout=10.0, quiet=0.5):
+        """What Orca said since the last take: at least `count` utterances if they come within
+        `timeout`, and then all that follow until it has kept quiet for `quiet` seconds."""
+        end = time.monotonic() + timeout
+        heard = self.heard()
+        seen, since = len(heard), time.monotonic()
+        while time.monotonic() < end:
+            self.check_running()
+            time.sleep(0.05)
+            heard = self.heard()
+            if len(heard) != seen:
+                seen, since = len(heard), time.monotonic()
+            elif seen - self.taken >= count and time.monotonic() - since >= quiet:
+                break
+        out = heard[self.taken:seen]
+        self.taken = seen
+        return out
+
+    def check_running(self):
+        if self.proc.poll() is not None:
+            raise AssertionError("Orca ended (%d); it wrote:\n%s" % (self.proc.returncode, self.output()))
+
+    def output(self):
+        with open(self.output_path, errors="replace") as f:
+            return f.read()
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            # Orca heeds a signal only when it next handles an event: there may be none to come.
+            try:
+                self.proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        os.close(self._slave)
+        self._reader.join(5)
+        os.close(self._master)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def start_orca():
+    """An Orca that has said it is on; what it says next is for the caller to take."""
+    orca = Orca()
+    try:
+        orca.wait_for_start()
+    except BaseException:
+        orca.stop()
+        raise
+    return orca
+
+
+class Rowmark:
+    def __init__(self):
+        self.proc = subprocess.Popen([ROWMARK], stderr=subprocess.PIPE)
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+        _, err = self.proc.communicate(timeout=10)
+        return err.decode()
+
+
+class HeardWithOrca:
+    """Orca and rowmark on one session, started in the order ORCA_FIRST says.
+
+    AT_START: what Orca says first once both run. MOVES: keys pressed one after the other, each with
+    what Orca says then, the current data row (1..19) and the marked data rows after it.
+    """
+
+    ORCA_FIRST = True
+    AT_START = []
+    MOVES = ()
+
+    @classmethod
+    def setUpClass(cls):
+        import pyatspi
+        cls.pyatspi = pyatspi
+        cls.orca = cls.rowmark = None
+        cls.addClassCleanup(cls.stop)
+        if cls.ORCA_FIRST:
+            cls.orca = start_orca()
+        cls.rowmark = Rowmark()
+        app = wait_for(lambda: find_app(cls.rowmark.proc.pid), 10.0)
+        if app is None:
+            raise AssertionError("rowmark is not on the accessibility bus")
+        if not cls.ORCA_FIRST:
+            cls.orca = start_orca()
+        # A longer pause at start-up: Orca first takes in the new window.
+        cls.heard_at_start = cls.orca.take(len(cls.AT_START), quiet=1.0)
+        cls.table = app.getChildAtIndex(0).getChildAtIndex(0).queryTable()
+
+    @classmethod
+    def stop(cls):
+        # Orca first, so it never shuts down against a program that is going away.
+        if cls.orca is not None:
+            cls.orca.stop()
+        if cls.rowmark is not None:
+            cls.rowmark.stop()
+
+    def press(self, key, count):
+        """Presses `key` and returns what Orca says for it, expecting at least `count` utterances."""
+        xdotool("key", key)
+        return self.orca.take(count)
+
+    # Table row r - 1 is data row r: the header row is not one of the table's rows.
+    def current_row(self):
+        focused = self.pyatspi.STATE_FOCUSED
+        return [r + 1 for r in range(self.table.nRows) for c in range(self.table.nColumns)
+                if self.table.getAccessibleAt(r, c).getState().contains(focused)]
+
+    def marked_rows(self):
+        return {r + 1 for r in range(self.table.nRows) if self.table.getAccessibleAt(r, 4).name == "1"}
+
+    def test_0_start_up(self):
+        self.assertEqual(self.heard_at_start, self.AT_START)
+
+    def test_1_keyboard_moves_are_heard_with_the_row_and_its_mark(self):
+        for key, heard, row, marked in self.MOVES:
+            with self.subTest(key=key, row=row):
+                self.assertEqual(self.press(key, len(heard)), heard)
+                self.assertEqual(self.current_row(), [row])
+                self.assertEqual(self.marked_rows(), marked)
+
+
+class OrcaRunningFirst(HeardWithOrca, unittest.TestCase):
+    # The window, the table, then the current row, row 1: its text and that it is not marked.
+    AT_START = ["Form1 frame.", "table with 19 rows 5 columns", "ABC.", "not selected."]
+    MOVES = (
+        ("Down", ["1."], 2, {2}),
+        ("Down", ["1."], 3, {2, 3}),
+        ("Up", ["not selected."], 2, {3}),
+        ("Home", ["ABC.", "1."], 1, {1, 3}),
+        ("End", ["1."], 19, {1, 3, 19}),
+    )
+
+    def test_0_start_up(self):
+        super().test_0_start_up()
+        self.assertEqual(self.current_row(), [1])
+        self.assertEqual(self.marked_rows(), set())
+        self.assertEqual(self.table.getAccessibleAt(0, 1).name, "ABC")
+
+
+class OrcaStartedLater(HeardWithOrca, unittest.TestCase):
+    """A screen reader that comes after the program: its listeners must be heeded as they arrive."""
+
+    ORCA_FIRST = False
+    # Orca 43 reads out the focused object it finds first, which is the table, not its current cell.
+    AT_START = ["Form1 frame.", "table with 19 rows 5 columns."]
+    MOVES = (
+        ("Down", ["1."], 2, {2}),
+        ("Up", ["ABC.", "1."], 1, {1, 2}),
+    )
+
+
+def inner(rowmark):
+    global ROWMARK
+    ROWMARK = rowmark
+    launcher = session.start_launcher()
+    try:
+        import gi
+        gi.require_version("Atspi", "2.0")
+        loader = unittest.TestLoader()
+        names = sys.argv[3:]
+        module = sys.modules[__name__]
+        suite = loader.loadTestsFromNames(names, module) if names else loader.loadTestsFromModule(module)
+        result = unittest.TextTestRunner(verbosity=2).run(suite)
+        return 0 if result.wasSuccessful() else 1
+    finally:
+        launcher.terminate()
+        launcher.wait()
+
+
+if __name__ == "__main__":
+    if len(sys.argv) >= 3 and sys.argv[1] == INNER:
+        sys.exit(inner(sys.argv[2]))
+    if len(sys.argv) < 2:
+        sys.exit("usage: orca_e2e_test.py ROWMARK [unittest arguments]")
+    if ORCA is None:
+        sys.exit("orca is not installed; scripts/setup.sh installs it")
+    sys.exit(session.outer(__file__, sys.argv[1], "rowmark-orca-", sys.argv[2:]))

@@ -1,0 +1,93 @@
+"""A private desktop session for the end-to-end tests that meet rowmark as assistive technology does.
+
+A test file runs `outer(__file__, ...)`: it starts an Xvfb and a temporary home for every settings and
+runtime folder, then runs the file again inside `dbus-run-session` with INNER as its first argument,
+where `start_launcher()` brings up the accessibility bus from at-spi2-core.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+INNER = "--inner"
+
+
+def outer(script, rowmark, prefix, args=()):
+    home = tempfile.mkdtemp(prefix=prefix)
+    runtime = os.path.join(home, "runtime")
+    os.mkdir(runtime, 0o700)
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY", "NO_AT_BRIDGE",
+                        "DISPLAY")}
+    env.update(XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, "config"),
+               XDG_CACHE_HOME=os.path.join(home, "cache"), XDG_DATA_HOME=os.path.join(home, "data"),
+               HOME=home, GSETTINGS_BACKEND="memory",
+               PYTHONWARNINGS="ignore")
+    read_fd, write_fd = os.pipe()
+    # -noreset: the launcher's root-window property must outlive its last client.
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                             "-noreset"], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    display = b""
+    while not display.endswith(b"\n"):
+        chunk = os.read(read_fd, 16)
+        if not chunk:
+            sys.exit("Xvfb did not start")
+        display += chunk
+    env["DISPLAY"] = ":" + display.decode().strip()
+    try:
+        # The session ends before the X server: a registry whose display vanished restarts forever.
+        code = subprocess.call(["dbus-run-session", "--", sys.executable, os.path.abspath(script), INNER, rowmark]
+                               + list(args), env=env)
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+        os.close(read_fd)
+        shutil.rmtree(home, ignore_errors=True)
+    return code
+
+
+def set_status(enabled):
+    subprocess.check_call(["gdbus", "call", "--session", "-d", "org.a11y.Bus", "-o", "/org/a11y/bus", "-m",
+                           "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", "IsEnabled",
+                           "<%s>" % ("true" if enabled else "false")], stdout=subprocess.DEVNULL)
+
+
+def start_launcher():
+    launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+    subprocess.check_call(["gdbus", "wait", "--session", "--timeout", "10", "org.a11y.Bus"])
+    set_status(True)
+    return launcher
+
+
+def wait_for(predicate, timeout=5.0):
+    from gi.repository import GLib
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        while GLib.MainContext.default().iteration(False):
+            pass
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.02)
+    return predicate()
+
+
+def find_app(pid):
+    import pyatspi
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        try:
+            if app is not None and app.get_process_id() == pid:
+                return app
+        except Exception:
+            pass
+    return None
+
+
+def xdotool(*args):
+    subprocess.check_call(["xdotool"] + [str(a) for a in args])
