@@ -40,6 +40,13 @@ class PrivateBus {
   PrivateBus(const PrivateBus&) = delete;
   PrivateBus& operator=(const PrivateBus&) = delete;
   const std::string& Address() const { return address_; }
+  // Stops the daemon in its tracks, and lets it go on: a bus that has stopped reading.
+  void Pause() const {
+    if (pid_ > 0) kill(pid_, SIGSTOP);
+  }
+  void Resume() const {
+    if (pid_ > 0) kill(pid_, SIGCONT);
+  }
 
  private:
   pid_t pid_ = -1;

@@ -29,15 +29,20 @@ AtspiConnection::AtspiConnection(const SdBusApi& api, EventLoop& loop, a11y::Tre
 std::unique_ptr<AtspiConnection> AtspiConnection::Open(const SdBusApi& api, EventLoop& loop, a11y::Tree& tree,
                                                        const std::string& address,
                                                        std::function<void()> onLost) {
-  sd_bus* bus = nullptr;
-  if (api.sd_bus_new(&bus) < 0) return nullptr;
-  if (api.sd_bus_set_address(bus, address.c_str()) < 0 || api.sd_bus_set_bus_client(bus, 1) < 0 ||
-      api.sd_bus_start(bus) < 0) {
-    api.sd_bus_flush_close_unref(bus);
-    return nullptr;
-  }
   std::unique_ptr<AtspiConnection> c(new AtspiConnection(api, loop, tree));
-  c->source_ = std::make_unique<BusSource>(api, bus, loop, std::move(onLost));
+  c->source_ = BusSource::OpenBatched(api, address, loop, onLost);
+  if (!c->source_) {
+    // An address that names no Unix socket of ours to write: sd-bus connects, unbatched.
+    sd_bus* direct = nullptr;
+    if (api.sd_bus_new(&direct) < 0) return nullptr;
+    if (api.sd_bus_set_address(direct, address.c_str()) < 0 || api.sd_bus_set_bus_client(direct, 1) < 0 ||
+        api.sd_bus_start(direct) < 0) {
+      api.sd_bus_flush_close_unref(direct);
+      return nullptr;
+    }
+    c->source_ = std::make_unique<BusSource>(api, direct, loop, std::move(onLost));
+  }
+  sd_bus* bus = c->source_->Bus();
   // Slots are left floating: they go with the connection.
   if (api.sd_bus_add_fallback(bus, nullptr, kAccessiblePrefix, OnObjectCall, c.get()) < 0 ||
       api.sd_bus_add_object(bus, nullptr, "/org/a11y/atspi/cache", OnCacheCall, c.get()) < 0)

@@ -12,6 +12,7 @@ namespace platform::atspi {
 #define ROWMARK_SD_BUS_FUNCTIONS(X)   \
   X(sd_bus_new)                       \
   X(sd_bus_set_address)               \
+  X(sd_bus_set_fd)                    \
   X(sd_bus_set_bus_client)            \
   X(sd_bus_start)                     \
   X(sd_bus_open_user)                 \
@@ -20,6 +21,8 @@ namespace platform::atspi {
   X(sd_bus_get_timeout)               \
   X(sd_bus_process)                   \
   X(sd_bus_flush_close_unref)         \
+  X(sd_bus_close)                     \
+  X(sd_bus_unref)                     \
   X(sd_bus_get_unique_name)           \
   X(sd_bus_call_async)                \
   X(sd_bus_call_method_async)         \
