@@ -234,6 +234,16 @@ class OrcaRunningFirst(HeardWithOrca, unittest.TestCase):
         self.assertEqual(self.marked_rows(), set())
         self.assertEqual(self.table.getAccessibleAt(0, 1).name, "ABC")
 
+    def test_2_orca_hears_keys_first_and_keeps_its_own_commands(self):
+        row, marked = self.current_row(), self.marked_rows()
+        # KP_Enter is Orca's "where am I": it answers from the current cell.
+        self.assertEqual(self.press("KP_Enter", 3),
+                         ["table.", "table cell.", "column 1 of 5 row %d of 19." % row[0]])
+        # KP_Up is Orca's flat review "previous line", which the grid would take as Up: Orca keeps it.
+        self.press("KP_Up", 1)
+        self.assertEqual(self.current_row(), row)
+        self.assertEqual(self.marked_rows(), marked)
+
 
 class OrcaStartedLater(HeardWithOrca, unittest.TestCase):
     """A screen reader that comes after the program: its listeners must be heeded as they arrive."""
