@@ -63,6 +63,18 @@ int AnswerAsRegistry(sd_bus_message* m, void*, sd_bus_error*) {
   return 0;
 }
 
+// A connection that holds the registry's name and answers every call with `answer`.
+sd_bus* OpenStandInRegistry(const std::string& address, sd_bus_message_handler_t answer) {
+  sd_bus* bus = nullptr;
+  sd_bus_new(&bus);
+  sd_bus_set_address(bus, address.c_str());
+  sd_bus_set_bus_client(bus, 1);
+  sd_bus_start(bus);
+  sd_bus_request_name(bus, "org.a11y.atspi.Registry", 0);
+  sd_bus_add_fallback(bus, nullptr, "/", answer, nullptr);
+  return bus;
+}
+
 void BM_GridKeyEventsOnTheBus(benchmark::State& state) {
   PrivateBus daemon;
   std::string error;
@@ -79,14 +91,8 @@ void BM_GridKeyEventsOnTheBus(benchmark::State& state) {
   while (!h.app->Accessibility()) loop.RunOnce(true);
   ui::TAccessibility* tree = h.app->Accessibility();
 
-  sd_bus* registryBus = nullptr;
-  sd_bus_new(&registryBus);
-  sd_bus_set_address(registryBus, daemon.Address().c_str());
-  sd_bus_set_bus_client(registryBus, 1);
-  sd_bus_start(registryBus);
-  sd_bus_request_name(registryBus, "org.a11y.atspi.Registry", 0);
-  sd_bus_add_fallback(registryBus, nullptr, "/", AnswerAsRegistry, nullptr);
-  platform::atspi::BusSource registry(*api, registryBus, loop, [] {});
+  platform::atspi::BusSource registry(*api, OpenStandInRegistry(daemon.Address(), AnswerAsRegistry), loop,
+                                      [] {});
 
   auto connection = platform::atspi::AtspiConnection::Open(*api, loop, *tree, daemon.Address(), [] {});
   for (int i = 0; connection && !connection->Listening() && i < 500; ++i) loop.RunOnce(true);
@@ -138,10 +144,6 @@ void BM_TenSocketWrites(benchmark::State& state) {
 }
 BENCHMARK(BM_TenSocketWrites)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
-
-namespace {
-
 // A stand-in registry on a thread of its own, so that only the program's side is timed: one
 // keystroke listener, and every key left to the program.
 int AnswerKeysAsRegistry(sd_bus_message* m, void*, sd_bus_error*) {
@@ -166,13 +168,7 @@ void BM_KeyOfferedToTheRegistry(benchmark::State& state) {
   std::atomic<bool> stop{false};
   std::atomic<bool> ready{false};
   std::thread registry([&] {
-    sd_bus* bus = nullptr;
-    sd_bus_new(&bus);
-    sd_bus_set_address(bus, daemon.Address().c_str());
-    sd_bus_set_bus_client(bus, 1);
-    sd_bus_start(bus);
-    sd_bus_request_name(bus, "org.a11y.atspi.Registry", 0);
-    sd_bus_add_fallback(bus, nullptr, "/", AnswerKeysAsRegistry, nullptr);
+    sd_bus* bus = OpenStandInRegistry(daemon.Address(), AnswerKeysAsRegistry);
     ready = true;
     while (!stop) {
       while (sd_bus_process(bus, nullptr) > 0) {

@@ -4,6 +4,10 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
+#include <random>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "support/app_harness.h"
@@ -124,6 +128,116 @@ TEST_F(Form1KeyOffer, AKeyAnsweredAtOnceIsHandledFromTheLoop) {
   EXPECT_EQ(h.grid->Row(), 1);
   h.backend->Loop().RunOnce(false);
   EXPECT_EQ(h.grid->Row(), 2);
+}
+
+// A storm of keys, releases, clicks and wheel steps, with the reader answering late, out of order
+// and sometimes taking the key, ends exactly where the same input without the taken keys ends
+// with no reader at all.
+std::vector<platform::Event> Storm(const AppHarness& h, unsigned seed) {
+  using platform::EventType;
+  std::mt19937 rng(seed);
+  const std::uint32_t keyChoices[] = {keys::Down,   keys::Up,   keys::Home,  keys::End, keys::PageDown,
+                                      keys::PageUp, keys::Left, keys::Right, keys::Tab, keys::KPUp};
+  std::vector<platform::Event> out;
+  std::uint32_t time = 100000;
+  for (int i = 0; i < 300; ++i) {
+    time += 1 + rng() % 700;  // some presses come close enough to make double clicks
+    const unsigned what = rng() % 10;
+    if (what < 6) {
+      const std::uint32_t key = keyChoices[rng() % std::size(keyChoices)];
+      const std::uint32_t shift = rng() % 5 == 0 ? platform::mods::Shift : 0;
+      out.push_back({.type = EventType::KeyDown, .time = time, .key = key, .shift = shift});
+      if (rng() % 2) out.push_back({.type = EventType::KeyUp, .time = time + 1, .key = key, .shift = shift});
+    } else if (what < 9) {
+      const int x = h.X(10 + static_cast<int>(rng() % 300));
+      const int y = h.Y(static_cast<int>(rng() % 200));
+      out.push_back(
+          {.type = EventType::MouseDown, .time = time, .x = x, .y = y, .button = platform::buttons::Left});
+      out.push_back(
+          {.type = EventType::MouseUp, .time = time + 5, .x = x, .y = y, .button = platform::buttons::Left});
+    } else {
+      out.push_back({.type = EventType::Wheel,
+                     .time = time,
+                     .x = h.X(100),
+                     .y = h.Y(100),
+                     .wheel = rng() % 2 ? 1 : -1});
+    }
+  }
+  return out;
+}
+
+struct GridOutcome {
+  int row = 0;
+  int col = 0;
+  std::string marks;
+  friend bool operator==(const GridOutcome&, const GridOutcome&) = default;
+  friend void PrintTo(const GridOutcome& o, std::ostream* os) {
+    *os << "row " << o.row << ", col " << o.col << ", marks " << o.marks;
+  }
+};
+
+GridOutcome OutcomeOf(const AppHarness& h) {
+  GridOutcome o{h.grid->Row(), h.grid->Col(), ""};
+  for (int r = 1; r < 20; ++r) o.marks += h.grid->Cells(4, r).empty() ? '.' : 'x';
+  return o;
+}
+
+TEST(Form1KeyOfferStorm, AStormThroughALateAndChoosyReaderEndsAsWithoutTheKeysItTook) {
+  for (unsigned seed : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::vector<platform::Event> storm;
+    std::set<std::size_t> taken;  // offer numbers: the n-th key event seen
+    std::size_t offers = 0;
+    GridOutcome withReader;
+    {
+      AppHarness h(false);
+      ScreenReaderBridge* r = nullptr;
+      h.app->EnableAccessibility(
+          [&r](platform::EventLoop&, platform::a11y::Tree&) {
+            return std::make_unique<ScreenReaderBridge>(r);
+          },
+          "1.0.0");
+      h.Start();
+      while (!r) h.backend->Loop().RunOnce(true);
+      storm = Storm(h, seed);
+      std::mt19937 rng(seed * 7919);
+      std::vector<std::size_t> unanswered;
+      const auto answerSome = [&](bool all) {
+        while (!unanswered.empty() && (all || rng() % 3 != 0)) {
+          const std::size_t pick = rng() % unanswered.size();
+          const std::size_t offer = unanswered[pick];
+          unanswered.erase(unanswered.begin() + static_cast<std::ptrdiff_t>(pick));
+          const bool take = rng() % 5 == 0;
+          if (take) taken.insert(offer);
+          r->offers[offer].answer(take);
+        }
+        h.backend->Loop().RunOnce(false);
+        h.Pump();
+      };
+      for (const platform::Event& e : storm) {
+        const std::size_t before = r->offers.size();
+        h.backend->Push(e);
+        h.Pump();
+        for (std::size_t i = before; i < r->offers.size(); ++i) unanswered.push_back(i);
+        answerSome(false);
+      }
+      answerSome(true);
+      offers = r->offers.size();
+      withReader = OutcomeOf(h);
+    }
+
+    AppHarness plain;
+    std::size_t keyNumber = 0;
+    for (const platform::Event& e : storm) {
+      const bool key = e.type == platform::EventType::KeyDown || e.type == platform::EventType::KeyUp;
+      if (key && taken.count(keyNumber++)) continue;
+      plain.backend->Push(e);
+      plain.Pump();
+    }
+    ASSERT_EQ(keyNumber, offers);
+    EXPECT_FALSE(taken.empty());
+    EXPECT_EQ(withReader, OutcomeOf(plain));
+  }
 }
 
 }  // namespace

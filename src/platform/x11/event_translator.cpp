@@ -76,24 +76,25 @@ bool EventTranslator::TranslateMotion(XEvent& event, Event& out) {
 
 bool EventTranslator::TranslateKeyPress(XKeyEvent& e, Event& out) {
   connection_.NoteTime(e.time);
-  bool repeat = keys_.Press(e.keycode);
-  const KeyMeaning meaning = keyboard_.Translate(e);
-  if (meaning.keysym == 0) return false;
-  out.type = EventType::KeyDown;
-  out.time = static_cast<std::uint32_t>(e.time);
-  out.key = meaning.keysym;
-  out.shift = meaning.mods;
+  const bool repeat = keys_.Press(e.keycode);
+  if (!TranslateKey(e, EventType::KeyDown, out)) return false;
   out.repeat = repeat;
-  DescribeKey(e, out);
   return true;
 }
 
-void EventTranslator::DescribeKey(const XKeyEvent& e, Event& out) {
+bool EventTranslator::TranslateKey(const XKeyEvent& e, EventType type, Event& out) {
+  const KeyMeaning meaning = keyboard_.Translate(e);
+  if (meaning.keysym == 0) return false;
+  out.type = type;
+  out.time = static_cast<std::uint32_t>(e.time);
+  out.key = meaning.keysym;
+  out.shift = meaning.mods;
   Keyboard::Description d = keyboard_.Describe(e);
   out.scanCode = e.keycode;
   out.nativeState = e.state & 0x1FFFu;  // modifiers and buttons, not the group
   out.keyText = std::move(d.text);
   out.typesText = d.typesText;
+  return true;
 }
 
 bool EventTranslator::TranslateKeyRelease(const XKeyEvent& e, Event& out) {
@@ -107,14 +108,7 @@ bool EventTranslator::TranslateKeyRelease(const XKeyEvent& e, Event& out) {
     if (next.type == KeyPress && next.xkey.keycode == e.keycode && next.xkey.time == e.time) return false;
   }
   keys_.Release(e.keycode);
-  const KeyMeaning meaning = keyboard_.Translate(e);
-  if (meaning.keysym == 0) return false;
-  out.type = EventType::KeyUp;
-  out.time = static_cast<std::uint32_t>(e.time);
-  out.key = meaning.keysym;
-  out.shift = meaning.mods;
-  DescribeKey(e, out);
-  return true;
+  return TranslateKey(e, EventType::KeyUp, out);
 }
 
 bool EventTranslator::TranslateExpose(const XExposeEvent& e, Event& out) {

@@ -30,7 +30,8 @@ class EventTranslator {
   bool TranslateMotion(XEvent& event, Event& out);
   bool TranslateKeyPress(XKeyEvent& e, Event& out);
   bool TranslateKeyRelease(const XKeyEvent& e, Event& out);
-  void DescribeKey(const XKeyEvent& e, Event& out);
+  // A key's meaning for the program and its description for assistive technology.
+  bool TranslateKey(const XKeyEvent& e, EventType type, Event& out);
   bool TranslateExpose(const XExposeEvent& e, Event& out);
 
   Connection& connection_;
