@@ -7,7 +7,7 @@ packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
-  libx11-dev libxext-dev libxtst-dev libxft-dev
+  libx11-dev libxext-dev libxtst-dev libxft-dev libxkbcommon0
   xvfb xauth x11-utils x11-apps x11-xkb-utils xkb-data xdotool xclip imagemagick openbox
   libsystemd-dev libdbus-1-dev at-spi2-core dbus-daemon dbus-bin libglib2.0-bin python3 python3-gi python3-pyatspi
   gir1.2-atspi-2.0 orca

@@ -37,7 +37,7 @@ TEST(X11Latin1, ConvertsWhatLatin1HoldsAndMarksTheRest) {
   for (const Case& c : cases) EXPECT_EQ(Utf8ToLatin1(c.utf8), c.latin1) << c.utf8;
 }
 
-TEST(X11KeyText, KeysThatTypeGiveTheirCharacterAndOthersNothing) {
+TEST(X11KeyText, KeysThatTypeGiveTheirCharacterOnEveryLayoutAndOthersNothing) {
   struct Case {
     std::uint32_t keysym;
     const char* utf8;
@@ -56,7 +56,9 @@ TEST(X11KeyText, KeysThatTypeGiveTheirCharacterAndOthersNothing) {
       {0x0100000A, ""},      // a Unicode keysym naming a control
       {0x0100D800, ""},      // a lone surrogate
       {0x01110000, ""},      // past Unicode
-      {0x06C1, ""},          // Cyrillic_a, an older keysym: named, not typed
+      {0x06C1, "\xD0\xB0"},  // Cyrillic_a, an older keysym of another script
+      {0x07E1, "\xCE\xB1"},  // Greek_alpha
+      {0x0CE0, "\xD7\x90"},  // hebrew_aleph
   };
   for (const Case& c : cases) EXPECT_EQ(KeysymToUtf8(c.keysym), c.utf8) << std::hex << c.keysym;
 }

@@ -1,8 +1,30 @@
 #include "platform/x11/wire/text_encoding.h"
 
+#include <dlfcn.h>
+
 #include "gfx/utf8.h"
 
 namespace platform::x11 {
+
+namespace {
+
+// The letters of the older keysyms of other scripts (Cyrillic, Greek, Hebrew, Thai, Arabic, kana...)
+// have no rule, only a table; xkbcommon, which every desktop has, holds it. Loaded at the first such
+// key, never before.
+std::string LegacyKeysymText(std::uint32_t keysym) {
+  using ToUtf8 = int (*)(std::uint32_t, char*, std::size_t);
+  static ToUtf8 toUtf8 = [] {
+    void* library = dlopen("libxkbcommon.so.0", RTLD_LAZY | RTLD_LOCAL);
+    return library ? reinterpret_cast<ToUtf8>(dlsym(library, "xkb_keysym_to_utf8")) : nullptr;
+  }();
+  char buffer[8] = {};
+  if (!toUtf8 || toUtf8(keysym, buffer, sizeof buffer) <= 1) return {};
+  // What it gives for a control is no text typed.
+  if (static_cast<unsigned char>(buffer[0]) < 0x20 || buffer[0] == 0x7F) return {};
+  return buffer;
+}
+
+}  // namespace
 
 std::string Utf8ToLatin1(std::string_view utf8) {
   std::string out;
@@ -22,6 +44,7 @@ std::string KeysymToUtf8(std::uint32_t keysym) {
   else if ((keysym & 0xFF000000u) == 0x01000000u)
     cp = keysym & 0x00FFFFFFu;
   // Controls, surrogates and what lies past Unicode type nothing printable.
+  if (cp == 0 && keysym >= 0x100 && keysym < 0x2100) return LegacyKeysymText(keysym);
   if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return {};
   std::string out;
   if (cp < 0x80) {

@@ -11,8 +11,9 @@ namespace platform::x11 {
 std::string Utf8ToLatin1(std::string_view utf8);
 
 // The character a keysym types, in UTF-8: the printable Latin-1 keysyms are their own code points,
-// and 0x1000000 + U names any other. Empty for keys that type nothing (arrows, modifiers, controls)
-// and for the older keysyms of other scripts.
+// 0x1000000 + U names any other, and the older keysyms of other scripts (Cyrillic_a...) are looked
+// up in xkbcommon's table when that library is there. Empty for keys that type nothing (arrows,
+// modifiers, controls).
 std::string KeysymToUtf8(std::uint32_t keysym);
 
 }  // namespace platform::x11
