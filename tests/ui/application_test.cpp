@@ -4,7 +4,10 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/headless/headless_backend.h"
 #include "ui/error_box.h"
@@ -383,6 +386,61 @@ TEST_F(StartupErrorTest, WithoutTheRequirementAFormNeedsNoDescription) {
   EXPECT_NO_THROW(app->CreateForm(created));
   EXPECT_NE(created, nullptr);
   EXPECT_EQ(app->MainForm(), created);
+}
+
+}  // namespace
+
+namespace {
+
+// A screen reader that asks for every key and answers only when the test says.
+class KeyHoldingBridge : public platform::a11y::Bridge {
+ public:
+  explicit KeyHoldingBridge(KeyHoldingBridge*& self) { self = this; }
+  bool Listening() const override { return true; }
+  void Post(std::span<const platform::a11y::Event>) override {}
+  bool WantsKeys() const override { return true; }
+  void OfferKey(const platform::a11y::KeyStroke& key, std::function<void(bool)> answer) override {
+    offered.push_back(key.keysym);
+    waiting.push_back(std::move(answer));
+  }
+  void AnswerAll() {
+    for (auto& answer : std::exchange(waiting, {})) answer(false);
+  }
+  std::vector<std::uint32_t> offered;
+  std::vector<std::function<void(bool)>> waiting;
+};
+
+TEST_F(ErrorBoxTest, AnErrorFromInputHeldForAScreenReaderOpensTheBoxAndItsKeysGoThroughTheReaderToo) {
+  KeyHoldingBridge* reader = nullptr;
+  app->EnableAccessibility(
+      [&reader](platform::EventLoop&, platform::a11y::Tree&) {
+        return std::make_unique<KeyHoldingBridge>(reader);
+      },
+      "1.0.0");
+  Start();
+  while (!reader) backend->Loop().RunOnce(true);
+  TFaultyForm::onClick = [] { throw ui::Exception("Boom"); };
+  // While the box waits: first the user presses Enter, then the reader lets it through.
+  backend->onIdle = [this, &reader] {
+    if (!app->ErrorBox()) return;
+    ++boxes;
+    if (reader->offered.back() != keys::Return)
+      backend->Key(keys::Return);
+    else
+      reader->AnswerAll();
+  };
+  backend->Key(keys::Down);
+  backend->Click(150, 60);  // held behind the key; its handler raises once handled
+  app->ProcessMessages();
+  EXPECT_EQ(boxes, 0);
+  reader->AnswerAll();
+  backend->Loop().RunOnce(false);
+  app->ProcessMessages();
+
+  EXPECT_GE(boxes, 2);
+  EXPECT_EQ(reader->offered, (std::vector<std::uint32_t>{keys::Down, keys::Return}));
+  EXPECT_EQ(app->ErrorBox(), nullptr);
+  EXPECT_FALSE(app->Terminated());
 }
 
 }  // namespace
