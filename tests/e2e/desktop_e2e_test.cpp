@@ -118,7 +118,8 @@ TEST_F(DesktopE2E, UserTimeFollowsTheLastPressOrKey) {
 }
 
 TEST_F(DesktopE2E, AWindowManagerTellsAHungRowmarkFromAResponsiveOne) {
-  e2e::Program manager("/usr/bin/openbox", xvfb.Name(), e2e::TemporaryXdgHome());
+  const e2e::TemporaryXdgHome home;
+  e2e::Program manager("/usr/bin/openbox", xvfb.Name(), home.Env());
   ASSERT_TRUE(e2e::WaitFor([&] { return client.WindowManagerRunning(); })) << manager.Stderr();
   ASSERT_TRUE(client.WaitUntilManaged()) << manager.Stderr();
   Launch();

@@ -231,7 +231,8 @@ TEST_F(RowmarkE2E, SurvivesAStormOfInputAndStaysConsistent) {
 }
 
 TEST_F(RowmarkE2E, UnderAWindowManagerKeepsItsPlaceTakesTheFocusAndClosesWithAltF4) {
-  Program manager("/usr/bin/openbox", xvfb.Name(), e2e::TemporaryXdgHome());
+  const e2e::TemporaryXdgHome home;
+  Program manager("/usr/bin/openbox", xvfb.Name(), home.Env());
   ASSERT_TRUE(e2e::WaitFor([&] { return client.WindowManagerRunning(); })) << manager.Stderr();
   // A window mapped while the manager is still starting can be lost (plain X clients fare no
   // better), so map one of ours again until the manager frames it.

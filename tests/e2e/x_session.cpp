@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -477,11 +478,17 @@ std::string RunCommand(const std::string& display, const std::string& command) {
   return out;
 }
 
-std::vector<std::string> TemporaryXdgHome() {
+TemporaryXdgHome::TemporaryXdgHome() {
   std::string dir = "/tmp/rowmark-xdg-XXXXXX";
-  if (!mkdtemp(dir.data())) return {};
-  return {"XDG_CACHE_HOME=" + dir + "/cache", "XDG_CONFIG_HOME=" + dir + "/config",
+  if (!mkdtemp(dir.data())) return;
+  dir_ = dir;
+  env_ = {"XDG_CACHE_HOME=" + dir + "/cache", "XDG_CONFIG_HOME=" + dir + "/config",
           "XDG_DATA_HOME=" + dir + "/data", "XDG_STATE_HOME=" + dir + "/state"};
+}
+
+TemporaryXdgHome::~TemporaryXdgHome() {
+  std::error_code ignored;
+  if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
 }
 
 }  // namespace e2e

@@ -147,9 +147,21 @@ class StartupWatcher {
 // Runs a shell command with DISPLAY set and returns its standard output.
 std::string RunCommand(const std::string& display, const std::string& command);
 
-// Environment that keeps a desktop program's settings, cache and state in a fresh temporary
-// folder instead of the real home.
-std::vector<std::string> TemporaryXdgHome();
+// A fresh temporary folder for a desktop program's settings, cache and state instead of the real
+// home, removed with the object: make it before the program, so the program has ended by then.
+class TemporaryXdgHome {
+ public:
+  TemporaryXdgHome();
+  ~TemporaryXdgHome();
+  TemporaryXdgHome(const TemporaryXdgHome&) = delete;
+  TemporaryXdgHome& operator=(const TemporaryXdgHome&) = delete;
+  // The environment that points the program there.
+  const std::vector<std::string>& Env() const { return env_; }
+
+ private:
+  std::string dir_;
+  std::vector<std::string> env_;
+};
 
 // Runs `xclip` on the display and returns its standard output.
 std::string ReadClipboard(const std::string& display, const std::string& target = "UTF8_STRING");
