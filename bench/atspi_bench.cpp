@@ -63,6 +63,17 @@ int AnswerAsRegistry(sd_bus_message* m, void*, sd_bus_error*) {
   return 0;
 }
 
+// sd-bus as the bridge loads it, with the private bus up; nullptr, the benchmark skipped, otherwise.
+const platform::atspi::SdBusApi* LoadBusOrSkip(benchmark::State& state, const PrivateBus& daemon) {
+  std::string error;
+  const platform::atspi::SdBusApi* api = platform::atspi::SdBusApi::Load(error);
+  if (daemon.Address().empty() || !api) {
+    state.SkipWithError(("no private bus: " + error).c_str());
+    return nullptr;
+  }
+  return api;
+}
+
 // A connection that holds the registry's name and answers every call with `answer`.
 sd_bus* OpenStandInRegistry(const std::string& address, sd_bus_message_handler_t answer) {
   sd_bus* bus = nullptr;
@@ -77,12 +88,8 @@ sd_bus* OpenStandInRegistry(const std::string& address, sd_bus_message_handler_t
 
 void BM_GridKeyEventsOnTheBus(benchmark::State& state) {
   PrivateBus daemon;
-  std::string error;
-  const platform::atspi::SdBusApi* api = platform::atspi::SdBusApi::Load(error);
-  if (daemon.Address().empty() || !api) {
-    state.SkipWithError(("no private bus: " + error).c_str());
-    return;
-  }
+  const platform::atspi::SdBusApi* api = LoadBusOrSkip(state, daemon);
+  if (!api) return;
   AppHarness h(false);
   h.app->EnableAccessibility(
       [](platform::EventLoop&, platform::a11y::Tree&) { return std::make_unique<SilentBridge>(); }, "bench");
@@ -159,12 +166,8 @@ int AnswerKeysAsRegistry(sd_bus_message* m, void*, sd_bus_error*) {
 
 void BM_KeyOfferedToTheRegistry(benchmark::State& state) {
   PrivateBus daemon;
-  std::string error;
-  const platform::atspi::SdBusApi* api = platform::atspi::SdBusApi::Load(error);
-  if (daemon.Address().empty() || !api) {
-    state.SkipWithError(("no private bus: " + error).c_str());
-    return;
-  }
+  const platform::atspi::SdBusApi* api = LoadBusOrSkip(state, daemon);
+  if (!api) return;
   std::atomic<bool> stop{false};
   std::atomic<bool> ready{false};
   std::thread registry([&] {

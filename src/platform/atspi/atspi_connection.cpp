@@ -21,15 +21,15 @@ std::string Locale() {
 
 }  // namespace
 
-AtspiConnection::AtspiConnection(const SdBusApi& api, EventLoop& loop, a11y::Tree& tree)
-    : api_(api), loop_(loop), tree_(tree), handler_(api, tree, identity_) {
+AtspiConnection::AtspiConnection(const SdBusApi& api, a11y::Tree& tree)
+    : api_(api), tree_(tree), handler_(api, tree, identity_) {
   identity_.locale = Locale();
 }
 
 std::unique_ptr<AtspiConnection> AtspiConnection::Open(const SdBusApi& api, EventLoop& loop, a11y::Tree& tree,
                                                        const std::string& address,
                                                        std::function<void()> onLost) {
-  std::unique_ptr<AtspiConnection> c(new AtspiConnection(api, loop, tree));
+  std::unique_ptr<AtspiConnection> c(new AtspiConnection(api, tree));
   c->source_ = BusSource::OpenBatched(api, address, loop, onLost);
   if (!c->source_) {
     // An address that names no Unix socket of ours to write: sd-bus connects, unbatched.
@@ -96,7 +96,7 @@ int AtspiConnection::Register() {
     r = api_.sd_bus_call_method_async(bus, nullptr, kRegistry, kRegistryPath, kRegistry,
                                       "GetRegisteredEvents", OnRegisteredEvents, this, "");
   if (r >= 0) {
-    keys_ = std::make_unique<KeyForwarder>(api_, bus, loop_);
+    keys_ = std::make_unique<KeyForwarder>(api_, bus);
     r = keys_->Start();
   }
   if (r >= 0)
@@ -154,11 +154,10 @@ int AtspiConnection::OnListenerDeregistered(sd_bus_message* m, void* self, sd_bu
 }
 
 void AtspiConnection::OfferKey(const a11y::KeyStroke& key, std::function<void(bool taken)> answer) {
-  if (!WantsKeys()) {
-    loop_.AddDeadline(EventLoop::Clock::now(), [answer = std::move(answer)] { answer(false); });
-    return;
-  }
-  keys_->Offer(key, std::move(answer));
+  if (WantsKeys())
+    keys_->Offer(key, std::move(answer));
+  else
+    answer(false);
 }
 
 void AtspiConnection::Post(std::span<const a11y::Event> events) {

@@ -33,7 +33,7 @@ class AtspiConnection {
   void OfferKey(const a11y::KeyStroke& key, std::function<void(bool taken)> answer);
 
  private:
-  AtspiConnection(const SdBusApi& api, EventLoop& loop, a11y::Tree& tree);
+  AtspiConnection(const SdBusApi& api, a11y::Tree& tree);
 
   static int OnObjectCall(sd_bus_message* m, void* self, sd_bus_error* error);
   static int OnCacheCall(sd_bus_message* m, void* self, sd_bus_error* error);
@@ -48,7 +48,6 @@ class AtspiConnection {
   void Emit(const a11y::Event& event);
 
   const SdBusApi& api_;
-  EventLoop& loop_;
   a11y::Tree& tree_;
   BusIdentity identity_;
   ObjectHandler handler_;

@@ -19,8 +19,7 @@ constexpr std::uint32_t kKeyReleased = 1;
 
 }  // namespace
 
-KeyForwarder::KeyForwarder(const SdBusApi& api, sd_bus* bus, EventLoop& loop)
-    : api_(api), bus_(bus), loop_(loop) {}
+KeyForwarder::KeyForwarder(const SdBusApi& api, sd_bus* bus) : api_(api), bus_(bus) {}
 
 KeyForwarder::~KeyForwarder() {
   for (const std::unique_ptr<Pending>& p : pending_) {
@@ -98,8 +97,7 @@ void KeyForwarder::Offer(const a11y::KeyStroke& key, std::function<void(bool tak
     r = api_.sd_bus_call_async(bus_, &pending->slot, m, OnAnswer, pending.get(), kAnswerTimeoutUsec);
   if (m) api_.sd_bus_message_unref(m);
   if (r < 0) {
-    // The key is the user's all the same: handed on from the loop, as an answer would be.
-    loop_.AddDeadline(EventLoop::Clock::now(), [answer = std::move(pending->answer)] { answer(false); });
+    pending->answer(false);  // the key is the user's all the same
     return;
   }
   pending_.push_back(std::move(pending));

@@ -7,7 +7,6 @@
 
 #include "platform/accessibility_bridge.h"
 #include "platform/atspi/sd_bus_api.h"
-#include "platform/event_loop.h"
 
 namespace platform::atspi {
 
@@ -16,7 +15,7 @@ namespace platform::atspi {
 // Keys go out only while some listener is registered.
 class KeyForwarder {
  public:
-  KeyForwarder(const SdBusApi& api, sd_bus* bus, EventLoop& loop);
+  KeyForwarder(const SdBusApi& api, sd_bus* bus);
   // Answers every key still waiting as not taken, so none is lost.
   ~KeyForwarder();
   KeyForwarder(const KeyForwarder&) = delete;
@@ -44,7 +43,6 @@ class KeyForwarder {
 
   const SdBusApi& api_;
   sd_bus* bus_;
-  EventLoop& loop_;
   std::vector<std::string> listeners_;  // "bus path" of each registration, repeats kept
   std::vector<std::unique_ptr<Pending>> pending_;
 };
