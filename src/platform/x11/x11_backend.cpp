@@ -53,7 +53,7 @@ class X11Backend final : public Backend {
     bool originKnown = false;       // origin holds the client area's screen position
     int originX = 0;
     int originY = 0;
-    Time userTime = CurrentTime;    // the _NET_WM_USER_TIME last set on it
+    Time userTime = CurrentTime;  // the _NET_WM_USER_TIME last set on it
   };
 
   WindowState* Find(::Window window);
