@@ -13,7 +13,8 @@ min_time=${MIN_TIME:-0.1}
 compare=/usr/share/benchmark/compare.py
 [ -f "$compare" ] || { echo "no $compare: run scripts/setup.sh" >&2; exit 2; }
 
-sha=$(git rev-parse --verify "${BASE:-HEAD~1}^{commit}")
+base=${BASE:-HEAD~1}
+sha=$(git rev-parse --verify --quiet "$base^{commit}") || { echo "BASE=$base names no commit" >&2; exit 2; }
 new_bin=build/release/bench/rowmark_bench
 [ -x "$new_bin" ] || { echo "no $new_bin: run make build first" >&2; exit 2; }
 dir=build/compare/$sha
