@@ -33,8 +33,9 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 (
   cd "$dir/src"
   export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
-  [ -f build/release/build.ninja ] || cmake --preset release "${launcher[@]}" >../configure.log
-  cmake --build --preset release --target rowmark_bench -j 2 >../build.log ||
+  [ -f build/release/build.ninja ] || cmake --preset release "${launcher[@]}" >../configure.log 2>&1 ||
+    { tail -20 ../configure.log >&2; exit 1; }
+  cmake --build --preset release --target rowmark_bench -j 2 >../build.log 2>&1 ||
     { tail -20 ../build.log >&2; exit 1; }
 )
 
