@@ -1,5 +1,5 @@
 # The two commands a new machine needs: `make run` and `make test`.
-.PHONY: run test check format-check setup build asan bench bench-startup soak fuzz fuzz-build format clean screenshot
+.PHONY: run test check format-check setup build asan bench bench-compare bench-startup soak fuzz fuzz-build format clean screenshot
 
 JOBS ?= $(shell nproc)
 
@@ -35,6 +35,11 @@ check: setup build/release/build.ninja
 
 bench: build
 	./build/release/bench/rowmark_bench
+
+# The benchmarks of BASE (default the previous commit) built in build/compare/ and run in turn with
+# this tree's for ROUNDS rounds; prints each one's change. FILTER picks benchmarks by regex.
+bench-compare: build
+	BASE='$(BASE)' ROUNDS='$(ROUNDS)' MIN_TIME='$(MIN_TIME)' FILTER='$(FILTER)' bash scripts/bench_compare.sh
 
 # A million random events through the real main form, checked after each; events/s and memory.
 soak: build
