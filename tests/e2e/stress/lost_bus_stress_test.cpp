@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <systemd/sd-bus.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -67,36 +68,40 @@ int OnAnswer(sd_bus_message*, void* data, sd_bus_error*) {
   return 0;
 }
 
-// Calls on the program's accessible objects (some that do not exist), 64 on their way at any time:
-// every answer is a write of the program's to the bus.
+// Calls on the program's accessible objects, 128 on their way at any time, most of them for the
+// children of the first few objects (the window, the grid's hundred cells): every answer is a write
+// of the program's to the bus, many of them kilobytes long.
 void CallStorm(const std::string& address, std::uint32_t seed, const stress::Ready& ready) {
   sd_bus* bus = Connect(address);
   if (!bus) return;
   const std::string program = OtherClient(bus);
   if (program.empty()) return;
   Random random(seed);
-  const char* members[] = {"GetChildren", "GetRole", "GetState", "GetInterfaces", "GetIndexInParent"};
+  const char* members[] = {"GetRole", "GetState", "GetInterfaces", "GetIndexInParent"};
   CallStormState state;
   bool told = false;
   for (;;) {
-    while (state.outstanding < 64) {
-      const int node = random.Pick(160);
+    while (state.outstanding < 128) {
+      const bool children = random.Pick(4) != 0;
+      const int node = children ? random.Pick(4) : random.Pick(160);
       const std::string path = node == 0 ? "/org/a11y/atspi/accessible/root"
                                          : "/org/a11y/atspi/accessible/" + std::to_string(node);
+      const char* member =
+          children ? "GetChildren" : members[random.Pick(static_cast<int>(std::size(members)))];
       if (sd_bus_call_method_async(bus, nullptr, program.c_str(), path.c_str(), "org.a11y.atspi.Accessible",
-                                   members[random.Pick(static_cast<int>(std::size(members)))], OnAnswer,
-                                   &state, "") < 0)
+                                   member, OnAnswer, &state, "") < 0)
         return;
       ++state.outstanding;
     }
     int r;
     while ((r = sd_bus_process(bus, nullptr)) > 0) {
     }
-    if (r < 0 || sd_bus_wait(bus, UINT64_MAX) < 0) return;
+    if (r < 0) return;
     if (state.answered && !told) {
       told = true;
       ready();
     }
+    if (sd_bus_wait(bus, UINT64_MAX) < 0) return;
   }
 }
 
@@ -125,6 +130,7 @@ class AccessibilityBus {
   bool Ready() const { return !bus_.Address().empty(); }
   std::string Address() const { return bus_.Address(); }
   std::vector<std::string> Env() const { return {"AT_SPI_BUS_ADDRESS=" + bus_.Address()}; }
+  void Pause() { bus_.Pause(); }
   void Kill() { bus_.Kill(); }
 
  private:
@@ -161,8 +167,11 @@ class Session {
     sd_bus_flush_close_unref(bus);
   }
   ~Session() {
-    launcher_.reset();
+    // The launcher ends with its session bus and takes the accessibility bus with it; killed, it
+    // would leave that behind.
     bus_.Kill();
+    if (launcher_) launcher_->WaitExit(5s);
+    launcher_.reset();
     std::error_code ignored;
     if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
   }
@@ -173,6 +182,7 @@ class Session {
   std::string Address() const { return bus_.Address(); }
   // The environment of a program in the session.
   const std::vector<std::string>& Env() const { return env_; }
+  void Pause() { bus_.Pause(); }
   void Kill() { bus_.Kill(); }
 
  private:
@@ -202,8 +212,8 @@ class LostBusStress : public e2e::RowmarkE2E {
     std::ostringstream wrong;
     const auto w = client.FindWindow("Form1");
     if (!w) {
-      program->WaitExit(100ms);
-      wrong << "no window (" << (program->Running() ? "running" : "ended") << "), stderr \""
+      const std::optional<int> code = program->WaitExit(100ms);
+      wrong << "no window (" << (code ? "exit " + std::to_string(*code) : "running") << "), stderr \""
             << program->Stderr() << "\"";
       return wrong.str();
     }
@@ -238,9 +248,16 @@ class LostBusStress : public e2e::RowmarkE2E {
       const bool duringStartUp = kill % 2 == 0;
       const std::uint32_t helperSeed = random.Next();
       const std::chrono::microseconds delay = random.Upto(duringStartUp ? startUp : 60ms);
+      // Every other bus stops reading first, as a hung daemon does: the program's output backs up
+      // behind it until it dies.
+      const bool stalled = random.Pick(2) == 0;
+      const std::chrono::microseconds stall =
+          stalled ? random.Upto(std::min<std::chrono::microseconds>(20ms, delay)) : 0us;
       std::ostringstream where;
       where << "seed " << seed << ", kill " << kill << " during the "
-            << (duringStartUp ? "start-up" : "storm") << ", " << delay.count() << " us in: ";
+            << (duringStartUp ? "start-up" : "storm") << ", " << delay.count() << " us in";
+      if (stalled) where << ", the bus stopped for the last " << stall.count() << " us of them";
+      where << ": ";
       Bus bus(xvfb.Name());
       if (!bus.Ready()) {
         failures.push_back(where.str() + "the bus did not start");
@@ -258,7 +275,9 @@ class LostBusStress : public e2e::RowmarkE2E {
           continue;
         }
       }
-      std::this_thread::sleep_for(delay);
+      std::this_thread::sleep_for(delay - stall);
+      if (stalled) bus.Pause();
+      std::this_thread::sleep_for(stall);
       bus.Kill();
       helper.reset();
       if (const std::string wrong = CheckWithdrawn(); !wrong.empty()) failures.push_back(where.str() + wrong);

@@ -32,14 +32,14 @@ class VanishingClipboardPeer : public e2e::RowmarkE2E {
     client.Tap(XK_c, {XK_Control_L});
     ASSERT_TRUE(e2e::WaitFor([&] { return e2e::ReadClipboard(xvfb.Name()) == kCopied; }, 5s));
   }
-  static constexpr const char* kCopied = "\t\t\t\t1\r\n";
+  static constexpr const char* kCopied = "\tABC\t\t\t1\r\n";
 };
 
 TEST_F(VanishingClipboardPeer, ARequestorKilledMidTransferLeavesTheProgramServing) {
   const std::uint64_t seed = stress::Seed();
   Random random(seed);
   Launch();
-  Copy();
+  ASSERT_NO_FATAL_FAILURE(Copy());
   for (int kill = 0; kill < kRequestorKills; ++kill) {
     const std::uint32_t helperSeed = random.Next();
     const std::chrono::microseconds delay = random.Upto(20ms);
