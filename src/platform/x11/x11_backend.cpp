@@ -1,6 +1,7 @@
 #include "platform/x11/x11_backend.h"
 
 #include <poll.h>
+#include <signal.h>
 
 #include <map>
 #include <optional>
@@ -53,7 +54,7 @@ class X11Backend final : public Backend {
     bool originKnown = false;       // origin holds the client area's screen position
     int originX = 0;
     int originY = 0;
-    Time userTime = CurrentTime;    // the _NET_WM_USER_TIME last set on it
+    Time userTime = CurrentTime;  // the _NET_WM_USER_TIME last set on it
   };
 
   WindowState* Find(::Window window);
@@ -385,6 +386,8 @@ bool X11Backend::TrackStructure(XEvent& event, WindowState& state, Event& out) {
 }  // namespace
 
 std::unique_ptr<Backend> CreateX11Backend(const ProgramIdentity& identity, std::string& error) {
+  // Process-wide, before any connection: a write to a vanished peer (X server, bus) is EPIPE, not SIGPIPE.
+  signal(SIGPIPE, SIG_IGN);
   std::unique_ptr<Connection> connection = Connection::Open(identity, error);
   if (!connection) return nullptr;
   return std::make_unique<X11Backend>(std::move(connection));
