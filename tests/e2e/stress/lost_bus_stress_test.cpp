@@ -68,14 +68,40 @@ int OnAnswer(sd_bus_message*, void* data, sd_bus_error*) {
   return 0;
 }
 
-// Calls on the program's accessible objects, 128 on their way at any time, most of them for the
-// children of the first few objects (the window, the grid's hundred cells): every answer is a write
-// of the program's to the bus, many of them kilobytes long.
+std::string PathOfNode(int node) {
+  return node == 0 ? "/org/a11y/atspi/accessible/root" : "/org/a11y/atspi/accessible/" + std::to_string(node);
+}
+
+// Of the program's first few objects, the one with the most children (the grid, with its cells).
+int LargestNode(sd_bus* bus, const std::string& program) {
+  int largest = 0;
+  int most = -1;
+  for (int node = 0; node < 8; ++node) {
+    sd_bus_message* reply = nullptr;
+    if (sd_bus_call_method(bus, program.c_str(), PathOfNode(node).c_str(), "org.a11y.atspi.Accessible",
+                           "GetChildren", nullptr, &reply, "") < 0)
+      continue;
+    int count = 0;
+    if (sd_bus_message_enter_container(reply, 'a', "(so)") > 0)
+      while (sd_bus_message_skip(reply, "(so)") > 0) ++count;
+    sd_bus_message_unref(reply);
+    if (count > most) {
+      most = count;
+      largest = node;
+    }
+  }
+  return largest;
+}
+
+// Calls on the program's accessible objects, 128 on their way at any time, three in four of them
+// for the grid's hundred children: every answer is a write of the program's to the bus, most of
+// them kilobytes long.
 void CallStorm(const std::string& address, std::uint32_t seed, const stress::Ready& ready) {
   sd_bus* bus = Connect(address);
   if (!bus) return;
   const std::string program = OtherClient(bus);
   if (program.empty()) return;
+  const int grid = LargestNode(bus, program);
   Random random(seed);
   const char* members[] = {"GetRole", "GetState", "GetInterfaces", "GetIndexInParent"};
   CallStormState state;
@@ -83,9 +109,7 @@ void CallStorm(const std::string& address, std::uint32_t seed, const stress::Rea
   for (;;) {
     while (state.outstanding < 128) {
       const bool children = random.Pick(4) != 0;
-      const int node = children ? random.Pick(4) : random.Pick(160);
-      const std::string path = node == 0 ? "/org/a11y/atspi/accessible/root"
-                                         : "/org/a11y/atspi/accessible/" + std::to_string(node);
+      const std::string path = PathOfNode(children ? grid : random.Pick(160));
       const char* member =
           children ? "GetChildren" : members[random.Pick(static_cast<int>(std::size(members)))];
       if (sd_bus_call_method_async(bus, nullptr, program.c_str(), path.c_str(), "org.a11y.atspi.Accessible",
