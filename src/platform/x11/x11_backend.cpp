@@ -1,6 +1,7 @@
 #include "platform/x11/x11_backend.h"
 
 #include <poll.h>
+#include <signal.h>
 
 #include <map>
 #include <optional>
@@ -385,6 +386,8 @@ bool X11Backend::TrackStructure(XEvent& event, WindowState& state, Event& out) {
 }  // namespace
 
 std::unique_ptr<Backend> CreateX11Backend(const ProgramIdentity& identity, std::string& error) {
+  // Process-wide, before any connection: a write to a vanished peer (X server, bus) is EPIPE, not SIGPIPE.
+  signal(SIGPIPE, SIG_IGN);
   std::unique_ptr<Connection> connection = Connection::Open(identity, error);
   if (!connection) return nullptr;
   return std::make_unique<X11Backend>(std::move(connection));
