@@ -51,7 +51,8 @@ chmod 0755 "$root/usr/bin/rowmark"
   find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum >DEBIAN/md5sums
   chmod 0644 DEBIAN/control DEBIAN/md5sums
 )
-find "$root" -newermt "@$SOURCE_DATE_EPOCH" -print0 | xargs -0 touch --no-dereference --date="@$SOURCE_DATE_EPOCH"
+# Every file the commit's time, whatever the times of the tree it was built in.
+find "$root" -print0 | xargs -0 touch --no-dereference --date="@$SOURCE_DATE_EPOCH"
 
 deb=$out/rowmark_${version}_${arch}.deb
 dpkg-deb --root-owner-group -Zxz --build "$root" "$deb" >/dev/null

@@ -30,6 +30,7 @@ stop_started() {
 cleanup() {
   local status=$?
   stop_started
+  [ -z "${xvfb_pid:-}" ] || kill "$xvfb_pid" 2>/dev/null || true
   if [ "$status" -ne 0 ] && [ -s "$log" ]; then
     echo "package-check: failed; the last lines of its log:" >&2
     tail -n 30 "$log" >&2
@@ -51,7 +52,7 @@ mirror=$(printf '%s\n' "${suites[@]}" | awk '$2 == "bookworm" {print $1; exit}')
 
 step "debootstrap --variant=minbase bookworm from $mirror"
 debootstrap --variant=minbase bookworm "$root" "$mirror" >"$log" 2>&1
-printf 'deb %s %s %s\n' "${suites[@]}" >"$root/etc/apt/sources.list"
+printf 'deb %s\n' "${suites[@]}" >"$root/etc/apt/sources.list"
 mount -t proc proc "$root/proc"
 in_root apt-get update -qq >>"$log" 2>&1
 
@@ -83,6 +84,35 @@ cat "$work/e2e.txt" >>"$log"
 grep -E '^\[ +(OK|FAILED|PASSED) +\]' "$work/e2e.txt" | sed 's/^/  /'
 [ "$status" -eq 0 ] || { echo "package-check: the installed program failed the end-to-end tests" >&2; exit 1; }
 
+step "without its Recommends: libxkbcommon0 removed, rowmark says once what it goes without"
+in_root dpkg --purge libxkbcommon0 >>"$log" 2>&1
+exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null & echo "pid $!")
+read -r _ xvfb_pid <&3
+read -r display_number <&3
+export DISPLAY=:$display_number
+for _ in $(seq 100); do
+  xdpyinfo >/dev/null 2>&1 && break
+  sleep 0.05
+done
+"$work/rowmark" 2>"$work/stderr" &
+app_pid=$!
+for _ in $(seq 100); do
+  xdotool search --name '^Form1$' >/dev/null 2>&1 && break
+  sleep 0.05
+done
+# Two letters of a Cyrillic layout, which only xkbcommon's table turns into text.
+xdotool key Cyrillic_a Cyrillic_be Down
+sleep 0.5
+running=0
+kill -0 "$app_pid" 2>/dev/null && running=1
+kill "$app_pid" "$xvfb_pid" 2>/dev/null || true
+wait "$app_pid" "$xvfb_pid" 2>/dev/null || true
+unset DISPLAY
+sed 's/^/  stderr: /' "$work/stderr"
+[ "$running" -eq 1 ] || { echo "package-check: rowmark ended without libxkbcommon0" >&2; exit 1; }
+[ "$(wc -l <"$work/stderr")" -eq 1 ] && grep -q 'libxkbcommon.so.0' "$work/stderr" ||
+  { echo "package-check: without libxkbcommon0 rowmark should say so in one line" >&2; exit 1; }
+
 step "launcher entry, icon and manual page, as a desktop finds them"
 in_root apt-get install -y -q --no-install-recommends man-db hicolor-icon-theme desktop-file-utils >>"$log" 2>&1
 entry=/usr/share/applications/rowmark.desktop
@@ -92,7 +122,7 @@ exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$root$entry")
 icon=$(sed -n 's/^Icon=//p' "$root$entry")
 # The hicolor theme's own directory list, as an icon theme lookup reads it.
 found=$(sed -n 's/^Directories=//p' "$root/usr/share/icons/hicolor/index.theme" | tr ',' '\n' |
-  while read -r dir; do [ -f "$root/usr/share/icons/hicolor/$dir/$icon.png" ] && echo "$dir"; done | tr '\n' ' ')
+  while read -r dir; do if [ -f "$root/usr/share/icons/hicolor/$dir/$icon.png" ]; then echo "$dir"; fi; done | tr '\n' ' ')
 for size in 16 32 48 64 128 256; do
   case " $found " in *" ${size}x${size}/apps "*) ;; *) echo "package-check: no $icon.png at ${size}x${size} in hicolor's directories" >&2; exit 1 ;; esac
 done
@@ -110,6 +140,7 @@ step "apt-get purge rowmark"
 in_root apt-get purge -y -q rowmark >>"$log" 2>&1
 left=()
 while read -r path; do
+  [ "$path" != /. ] || continue
   [ -e "$root$path" ] || [ -L "$root$path" ] || continue
   # A folder another package owns too (/usr/share/man, hicolor's) stays; one of its own must go.
   [ -d "$root$path" ] && [ ! -L "$root$path" ] && in_root dpkg-query -S "$path" >/dev/null 2>&1 && continue
