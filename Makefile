@@ -1,10 +1,13 @@
 # The two commands a new machine needs: `make run` and `make test`.
-.PHONY: run test check format-check setup build asan bench bench-compare bench-startup soak fuzz fuzz-build format clean screenshot
+.PHONY: run test check format-check setup build asan bench bench-compare bench-startup soak fuzz fuzz-build format clean screenshot package package-check
 
 JOBS ?= $(shell nproc)
 
+# Which of scripts/setup.sh's sets the goals need: building and running alone install the first.
+SETUP := $(if $(filter-out run build package setup clean,$(MAKECMDGOALS)),test,$(if $(filter package,$(MAKECMDGOALS)),package,run))
+
 setup:
-	@bash scripts/setup.sh
+	@bash scripts/setup.sh $(SETUP)
 
 build/release/build.ninja: CMakeLists.txt CMakePresets.json | setup
 	cmake --preset release
@@ -69,3 +72,12 @@ fuzz-build: setup build/fuzz/build.ninja
 
 fuzz: fuzz-build
 	FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/fuzz.sh
+
+# The Debian package of the release build: build/release/rowmark_<version>_<arch>.deb.
+package: build
+	@bash scripts/package.sh build/release
+
+# That package installed on a fresh Debian 12 root and used there; needs the archive and a few
+# minutes, so not part of `make test`.
+package-check: package
+	bash scripts/package_check.sh build/release

@@ -1,18 +1,38 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing rowmark need; only the missing ones.
+# Installs the Debian packages rowmark needs, only the missing ones: scripts/setup.sh [run|package|test]
+#   run      building and running it (make run, make build)
+#   package  that, and Debian's tools that make and check the .deb (make package)
+#   test     all of it, and what only the tests, benchmarks and fuzzing need (make test)
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkg-config ccache clang-format
-  clang libclang-rt-14-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libbenchmark-tools python3-scipy python3-numpy
-  libfreetype-dev libfontconfig-dev fonts-dejavu-core
-  libx11-dev libxext-dev libxtst-dev libxft-dev libxkbcommon0
+run_packages=(
+  g++ make cmake ninja-build pkg-config
+  libfreetype-dev libfontconfig-dev libx11-dev libxext-dev fonts-dejavu-core
+  # sd-bus's header only: the library itself is loaded at run time, as is xkbcommon for key names.
+  libsystemd-dev libxkbcommon0
+)
+package_packages=(
+  dpkg-dev fakeroot lintian appstream desktop-file-utils man-db
+)
+test_packages=(
+  ccache clang-format clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libbenchmark-tools python3-scipy python3-numpy libxtst-dev libxft-dev
   xvfb xauth x11-utils x11-apps x11-xkb-utils xkb-data xdotool xclip imagemagick openbox
-  libsystemd-dev libdbus-1-dev at-spi2-core dbus-daemon dbus-bin libglib2.0-bin python3 python3-gi python3-pyatspi
+  libdbus-1-dev at-spi2-core dbus-daemon dbus-bin libglib2.0-bin python3 python3-gi python3-pyatspi
   gir1.2-atspi-2.0 orca
   xsettingsd xfce4-settings
+  debootstrap
 )
+
+case "${1:-test}" in
+  run) packages=("${run_packages[@]}") ;;
+  package) packages=("${run_packages[@]}" "${package_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "usage: scripts/setup.sh [run|package|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -22,7 +42,7 @@ done
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "rowmark needs these packages; install them with:" >&2
-  echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+  echo "  sudo apt-get update && sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 
 #include "gfx/color.h"
@@ -28,9 +29,16 @@ inline int CountDifferences(const gfx::PixelBuffer& a, const gfx::PixelBuffer& b
   return n;
 }
 
+// The build's binary, or the one $ROWMARK_E2E_BINARY names: make package-check runs the installed
+// package's through these tests.
+inline const char* BinaryUnderTest() {
+  const char* other = std::getenv("ROWMARK_E2E_BINARY");
+  return other && *other ? other : ROWMARK_BINARY;
+}
+
 class RowmarkE2E : public ::testing::Test {
  protected:
-  void Launch(const char* binary = ROWMARK_BINARY, const char* title = "Form1") {
+  void Launch(const char* binary = BinaryUnderTest(), const char* title = "Form1") {
     program = std::make_unique<Program>(binary, xvfb.Name());
     auto found = client.FindWindow(title);
     ASSERT_TRUE(found) << "no window \"" << title << "\"; stderr: " << program->Stderr();

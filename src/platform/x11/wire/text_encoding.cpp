@@ -2,6 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <cerrno>
+#include <cstdio>
+
 #include "gfx/utf8.h"
 
 namespace platform::x11 {
@@ -15,7 +18,14 @@ std::string LegacyKeysymText(std::uint32_t keysym) {
   using ToUtf8 = int (*)(std::uint32_t, char*, std::size_t);
   static ToUtf8 toUtf8 = [] {
     void* library = dlopen("libxkbcommon.so.0", RTLD_LAZY | RTLD_LOCAL);
-    return library ? reinterpret_cast<ToUtf8>(dlsym(library, "xkb_keysym_to_utf8")) : nullptr;
+    if (!library) {
+      // Said once; those keys then type nothing, and everything else works as before.
+      const char* why = dlerror();
+      std::fprintf(stderr, "%s: keys of older layouts have no text for screen readers: %s\n",
+                   program_invocation_short_name, why ? why : "libxkbcommon.so.0");
+      return ToUtf8{nullptr};
+    }
+    return reinterpret_cast<ToUtf8>(dlsym(library, "xkb_keysym_to_utf8"));
   }();
   char buffer[8] = {};
   if (!toUtf8 || toUtf8(keysym, buffer, sizeof buffer) <= 1) return {};
