@@ -47,6 +47,13 @@ class PrivateBus {
   void Resume() const {
     if (pid_ > 0) kill(pid_, SIGCONT);
   }
+  // Ends the daemon at once, as a crash would: its clients' sockets break under them.
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
 
  private:
   pid_t pid_ = -1;
