@@ -53,7 +53,7 @@ class X11Backend final : public Backend {
     bool originKnown = false;       // origin holds the client area's screen position
     int originX = 0;
     int originY = 0;
-    Time userTime = CurrentTime;    // the _NET_WM_USER_TIME last set on it
+    Time userTime = CurrentTime;  // the _NET_WM_USER_TIME last set on it
   };
 
   WindowState* Find(::Window window);
@@ -249,6 +249,7 @@ void X11Backend::DoIdleWork() {
 
 bool X11Backend::NextEvent(Event& event, bool wait) {
   Display* display = connection_.Dpy();
+  const std::uint64_t postedTurns = loop_.PostedTurns();
   for (;;) {
     while (XPending(display) > 0) {
       XEvent xevent;
@@ -267,6 +268,8 @@ bool X11Backend::NextEvent(Event& event, bool wait) {
     }
     // XPending reads what arrived, or reports the lost connection.
     if (!loop_.RunOnce(wait) && !wait) return false;
+    // Posted work may have changed what the caller waits for (a dialog answered).
+    if (wait && loop_.PostedTurns() != postedTurns) return false;
   }
 }
 
