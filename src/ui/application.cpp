@@ -89,10 +89,12 @@ bool TApplication::HandleMessage(bool wait) {
           [this, factory = std::exchange(bridgeFactory_, {})] { StartAccessibility(factory); });
     }
     if (terminated_) return false;
-    const std::uint64_t postedTurns = backend_->Loop().PostedTurns();
-    // Posted work that ran during the wait is as good as a message: the caller looks again.
+    platform::EventLoop& loop = backend_->Loop();
+    const std::uint64_t postedTurns = loop.PostedTurns();
+    // Posted work, run during the wait or due at the next turn, is as good as a message: the
+    // caller looks again (a box answered from outside closes).
     if (!backend_->NextEvent(e, wait))
-      return wait && !terminated_ && backend_->Loop().PostedTurns() != postedTurns;
+      return wait && !terminated_ && (loop.PostedTurns() != postedTurns || loop.PostedCount() > 0);
   }
   ++sincePaint_;
   if (!held_.Take(e, bridge_ && FormOf(e.window) ? bridge_.get() : nullptr)) Deliver(e);
