@@ -17,8 +17,6 @@ namespace {
 // Under a storm of input, paint at least this often so the window never looks frozen.
 constexpr int kMaxMessagesBetweenPaints = 64;
 
-constexpr std::chrono::milliseconds kAccessibilityDelay{100};
-
 std::string MessageOf(const std::exception& error) {
   if (dynamic_cast<const std::bad_alloc*>(&error)) return "Out of memory";
   return error.what();
@@ -85,7 +83,7 @@ bool TApplication::HandleMessage(bool wait) {
       // Behind the back end's own idle work and a moment later still, so that none of it comes
       // before the first frame, nor while the server and a window manager are still showing it.
       backend_->Loop().AddDeadline(
-          platform::EventLoop::Clock::now() + kAccessibilityDelay,
+          platform::EventLoop::Clock::now() + accessibilityDelay_,
           [this, factory = std::exchange(bridgeFactory_, {})] { StartAccessibility(factory); });
     }
     if (terminated_) return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -65,6 +66,9 @@ class TApplication : public TComponent {
   // `factory` makes; `version` is the program's.
   void EnableAccessibility(platform::a11y::BridgeFactory factory, std::string version);
   TAccessibility* Accessibility() const { return accessibility_.get(); }
+  // How long after the first frame the bridge is made (default 100 ms: the window manager and the
+  // server are still showing the window then); tests that do not test the wait choose 0.
+  void SetAccessibilityDelay(std::chrono::milliseconds delay) { accessibilityDelay_ = delay; }
 
   // False while the error box keeps input from the form: only the box itself takes any then.
   bool TakesInput(const TForm& form) const { return !errorBox_ || &form == errorBox_; }
@@ -108,6 +112,7 @@ class TApplication : public TComponent {
   int sincePaint_ = 0;                           // messages handled since the last paint
   platform::a11y::BridgeFactory bridgeFactory_;  // until the first frame is out
   std::string version_;
+  std::chrono::milliseconds accessibilityDelay_{100};
   std::unique_ptr<TAccessibility> accessibility_;
   std::unique_ptr<platform::a11y::Bridge> bridge_;
   bool accessibilityStale_ = false;  // changes happened while no client listened

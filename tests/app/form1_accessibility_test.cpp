@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -47,19 +48,15 @@ Event Kind(EventKind kind, NodeId node, NodeId child = platform::a11y::kNoNode) 
 class Form1Accessibility : public ::testing::Test {
  protected:
   Form1Accessibility() : h(false) {
-    h.app->EnableAccessibility(
-        [this](platform::EventLoop&, platform::a11y::Tree&) {
-          presentsWhenMade = h.backend->WindowState(h.Window()).presents;
-          return std::make_unique<RecordingBridge>(events, listening);
-        },
-        "1.0.0");
-    h.Start();
-    // The bridge comes a moment after the first frame.
-    while (!h.app->Accessibility()) h.backend->Loop().RunOnce(true);
+    h.StartAccessible([this](platform::EventLoop&, platform::a11y::Tree&) {
+      presentsWhenMade = h.backend->WindowState(h.Window()).presents;
+      return std::make_unique<RecordingBridge>(events, listening);
+    });
     tree = h.app->Accessibility();
     kFrame = tree->Child(platform::a11y::kApplication, 0);
     kTable = tree->Child(kFrame, 0);
   }
+  void SetUp() override { ASSERT_NE(tree, nullptr) << "no bridge at the first loop turn"; }
 
   // The node of the grid's cell (aCol, aRow).
   NodeId Cell(int aCol, int aRow) const { return tree->CellAt(kTable, aRow - 1, aCol); }
@@ -95,6 +92,25 @@ TEST_F(Form1Accessibility, TheBridgeIsMadeOnlyAfterTheFirstFrame) {
   ASSERT_NE(tree, nullptr);
   EXPECT_EQ(presentsWhenMade, 1);
   EXPECT_TRUE(Take().empty());
+}
+
+TEST(Form1AccessibilityDelay, TheBridgeWaitsOutItsDelayAfterTheFirstFrame) {
+  AppHarness h(false);
+  bool made = false;
+  std::vector<Event> events;
+  bool listening = true;
+  h.app->SetAccessibilityDelay(std::chrono::hours{1});
+  h.app->EnableAccessibility(
+      [&](platform::EventLoop&, platform::a11y::Tree&) {
+        made = true;
+        return std::make_unique<RecordingBridge>(events, listening);
+      },
+      "1.0.0");
+  h.Start();
+  h.backend->Loop().RunOnce(false);
+  h.ClickRow(3);
+  EXPECT_FALSE(made);
+  EXPECT_EQ(h.app->Accessibility(), nullptr);
 }
 
 TEST_F(Form1Accessibility, ShowsApplicationFrameAndATableOfNineteenRowsUnderFiveHeaders) {
