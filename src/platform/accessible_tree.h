@@ -67,6 +67,14 @@ struct Action {
   std::string keyBinding{};
 };
 
+// How a node stands to another: the alert DescribedBy its message, which is DescriptionFor it.
+enum class Relation { DescribedBy, DescriptionFor };
+struct RelationTo {
+  Relation kind = Relation::DescribedBy;
+  NodeId target = kNoNode;
+  friend bool operator==(const RelationTo&, const RelationTo&) = default;
+};
+
 // A table's cell position: data rows and columns from 0; the header row's cells have row -1.
 struct CellSpot {
   int row = -1;
@@ -89,6 +97,7 @@ class Tree {
   virtual int ChildCount(NodeId node) const = 0;
   virtual NodeId Child(NodeId node, int index) const = 0;  // kNoNode outside 0..ChildCount-1
   virtual int IndexInParent(NodeId node) const = 0;
+  virtual std::vector<RelationTo> Relations(NodeId node) const = 0;
   virtual States StatesOf(NodeId node) const = 0;
   // In screen coordinates, as the node shows now (a scrolled-out cell lies outside its table).
   virtual gfx::Rect Extents(NodeId node) const = 0;

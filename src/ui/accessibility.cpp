@@ -238,6 +238,14 @@ int TAccessibility::IndexInParent(NodeId node) const {
   return -1;
 }
 
+std::vector<platform::a11y::RelationTo> TAccessibility::Relations(NodeId node) const {
+  std::vector<platform::a11y::RelationTo> out;
+  if (const TAccessible* o = ObjectOf(node))
+    for (const TAccessible::Related& r : o->Relations())
+      if (r.target) out.push_back({r.kind, NodeOf(r.target)});
+  return out;
+}
+
 States TAccessibility::StatesOf(NodeId node) const {
   const TAccessible* o = ObjectOf(node);
   return o ? o->StatesOf() : 0;

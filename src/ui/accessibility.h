@@ -50,6 +50,7 @@ class TAccessibility : public platform::a11y::Tree {
   int ChildCount(NodeId node) const override;
   NodeId Child(NodeId node, int index) const override;
   int IndexInParent(NodeId node) const override;
+  std::vector<platform::a11y::RelationTo> Relations(NodeId node) const override;
   platform::a11y::States StatesOf(NodeId node) const override;
   gfx::Rect Extents(NodeId node) const override;
   gfx::Rect WindowExtents(NodeId node) const override;

@@ -42,6 +42,11 @@ class TAccessible {
   virtual int ChildCount() const { return 0; }
   virtual TAccessible* Child(int /*index*/) const { return nullptr; }
   virtual int IndexInParent() const;
+  struct Related {
+    platform::a11y::Relation kind;
+    const TAccessible* target;
+  };
+  virtual std::vector<Related> Relations() const { return {}; }
   // Within it, what holds the keyboard focus when it does (a table's current cell); else nullptr.
   virtual TAccessible* FocusedDescendant() const { return nullptr; }
 

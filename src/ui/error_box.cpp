@@ -81,6 +81,10 @@ class TAccessibleAlert : public TAccessibleForm {
   explicit TAccessibleAlert(TErrorBox& box) : TAccessibleForm(box), box_(box) {}
   Role RoleOf() const override { return Role::Alert; }
   std::string Description() const override { return Joined(box_.Lines()); }
+  // Its message label says what describes it, so that a screen reader reads the text once.
+  std::vector<Related> Relations() const override {
+    return {{platform::a11y::Relation::DescribedBy, box_.MessagePanel()->Accessible()}};
+  }
   States StatesOf() const override {
     return (TAccessibleForm::StatesOf() & ~Bit(State::Resizable)) | Bit(State::Modal);
   }
@@ -175,6 +179,9 @@ class TAccessibleMessage : public TAccessible {
     const int left = panel_.Left() + panel_.TextLeft(), top = panel_.Top() + panel_.TextTop();
     return {left, top, left + width, top + height};
   }
+  std::vector<Related> Relations() const override {
+    return {{platform::a11y::Relation::DescriptionFor, Parent()}};
+  }
   bool HasText() const override { return true; }
   std::string Text() const override { return Name(); }
   TRect CharacterBounds(int index) const override {
@@ -245,6 +252,10 @@ TErrorBox::TErrorBox(TComponent* AOwner, const std::string& title, const std::st
 
 std::unique_ptr<TAccessible> TErrorBox::CreateAccessible() {
   return std::make_unique<TAccessibleAlert>(*this);
+}
+
+TControl* TErrorBox::MessagePanel() const {
+  return panel_;
 }
 
 const std::vector<std::string>& TErrorBox::Lines() const {

@@ -24,6 +24,8 @@ class TErrorBox : public TForm {
   void SetResult(Answer a) { result_ = a; }
   TButton* OkButton() const { return ok_; }
   TButton* AbortButton() const { return abort_; }
+  // The icon and the text.
+  TControl* MessagePanel() const;
   // The text as laid out, one entry per line.
   const std::vector<std::string>& Lines() const;
 

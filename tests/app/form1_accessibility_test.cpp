@@ -273,6 +273,47 @@ TEST_F(Form1Accessibility, ACellTextWrittenByTheProgramIsANameChange) {
   EXPECT_EQ(tree->Name(Cell(2, 5)), "x");
 }
 
+TEST_F(Form1Accessibility, AHighlightIsToldWhateverCausedItInViewOrNot) {
+  // A mark the program writes itself, on a row out of view.
+  h.grid->SetCells(4, 17, "1");
+  EXPECT_EQ(tree->TakeEvents(), Marked(17, true));
+  // A drawing that highlights a row for a reason of its own, once the row is repainted.
+  bool lit = false;
+  const ui::TDrawCellEvent original = h.grid->OnDrawCell;
+  h.grid->OnDrawCell = [&](ui::TObject* sender, int aCol, int aRow, ui::TRect aRect,
+                           ui::TGridDrawState aState) {
+    original(sender, aCol, aRow, aRect, aState);
+    if (lit && aRow == 6 && !(aState & ui::gdFixed)) {
+      h.grid->Canvas()->Brush.Color = gfx::clHighlight;
+      h.grid->Canvas()->FillRect(aRect);
+    }
+  };
+  lit = true;
+  EXPECT_TRUE(tree->TakeEvents().empty());
+  h.grid->InvalidateRow(6);
+  std::vector<Event> lit6 = Marked(6, true);
+  lit6.pop_back();  // no text changed
+  EXPECT_EQ(tree->TakeEvents(), lit6);
+  EXPECT_EQ(tree->SelectedRows(kTable), (std::vector<int>{5, 16}));
+  EXPECT_TRUE(tree->StatesOf(Cell(2, 6)) & Bit(State::Selected));
+}
+
+TEST_F(Form1Accessibility, CellsCarryTheirTextWithEachCharacterWhereItIsDrawn) {
+  const NodeId abc = Cell(1, 1);
+  ASSERT_TRUE(tree->HasText(abc));
+  EXPECT_EQ(tree->Text(abc), "ABC");
+  EXPECT_TRUE(tree->HasText(tree->CellAt(kTable, -1, 0)));
+  const gfx::Rect cell = tree->Extents(abc);
+  const gfx::Rect a = tree->CharacterExtents(abc, 0), b = tree->CharacterExtents(abc, 1);
+  // The drawing puts the text at the cell's left edge, centred in its height.
+  EXPECT_EQ(a.Left, cell.Left);
+  EXPECT_EQ(a.Right, b.Left);
+  EXPECT_EQ(a.Top - cell.Top, (cell.Height() - a.Height()) / 2);
+  EXPECT_GT(a.Width(), 0);
+  EXPECT_EQ(tree->CharacterExtents(abc, 3), gfx::Rect{});
+  EXPECT_EQ(tree->CharacterExtents(abc, -1), gfx::Rect{});
+}
+
 TEST_F(Form1Accessibility, TheClickActionDoesWhatAUserClickDoes) {
   const NodeId target = Cell(2, 7);
   ASSERT_EQ(tree->Actions(target).size(), 1u);

@@ -73,6 +73,16 @@ const RoleInfo& InfoOf(Role role) {
   return it != std::end(kRoles) ? *it : kUnknown;
 }
 
+std::uint32_t RelationNumber(a11y::Relation relation) {
+  switch (relation) {
+    case a11y::Relation::DescribedBy:
+      return 18;
+    case a11y::Relation::DescriptionFor:
+      return 17;
+  }
+  return 0;
+}
+
 std::array<std::uint32_t, 2> StateWords(a11y::States states) {
   std::array<std::uint32_t, 2> words{0, 0};
   for (const StateInfo& s : kStates)

@@ -36,6 +36,9 @@ struct RoleInfo {
 };
 const RoleInfo& InfoOf(a11y::Role role);
 
+// AT-SPI's relation enum.
+std::uint32_t RelationNumber(a11y::Relation relation);
+
 // The two 32-bit words of an AT-SPI state set.
 std::array<std::uint32_t, 2> StateWords(a11y::States states);
 // The state's name in StateChanged events ("focused", "selected"...).

@@ -51,7 +51,22 @@ constexpr Method kAccessibleMethods[] = {
      }},
     {"GetChildren", "", [](R r) { return r.ReplyRefs(Children(r)); }},
     {"GetIndexInParent", "", [](R r) { return r.Reply("i", r.tree.IndexInParent(r.node)); }},
-    {"GetRelationSet", "", nullptr, "a(ua(so))"},
+    {"GetRelationSet", "",
+     [](R r) {
+       return r.ReplyWith([&](M reply) {
+         // One target per relation: each goes as a set of its own.
+         int rc = r.api.sd_bus_message_open_container(reply, 'a', "(ua(so))");
+         for (const a11y::RelationTo& rel : r.tree.Relations(r.node)) {
+           if (rc >= 0) rc = r.api.sd_bus_message_open_container(reply, 'r', "ua(so)");
+           if (rc >= 0) rc = r.api.sd_bus_message_append(reply, "u", RelationNumber(rel.kind));
+           if (rc >= 0) rc = r.api.sd_bus_message_open_container(reply, 'a', "(so)");
+           if (rc >= 0) rc = r.AppendRef(reply, rel.target);
+           if (rc >= 0) rc = r.api.sd_bus_message_close_container(reply);
+           if (rc >= 0) rc = r.api.sd_bus_message_close_container(reply);
+         }
+         return rc < 0 ? rc : r.api.sd_bus_message_close_container(reply);
+       });
+     }},
     {"GetRole", "", [](R r) { return r.Reply("u", InfoOf(r.tree.RoleOf(r.node)).number); }},
     {"GetRoleName", "", [](R r) { return r.Reply("s", InfoOf(r.tree.RoleOf(r.node)).name); }},
     {"GetLocalizedRoleName", "", [](R r) { return r.Reply("s", InfoOf(r.tree.RoleOf(r.node)).name); }},
