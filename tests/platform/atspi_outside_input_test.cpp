@@ -265,4 +265,68 @@ TEST(BridgeUnderAttack, ResidentMemoryStaysWithinTwoMebibytes) {
   EXPECT_LE(after - before, 2048);
 }
 
+// A registry that embeds the program, reports no listener yet, and counts what it answered.
+int AnswerAsEmptyRegistry(sd_bus_message* m, void* answered, sd_bus_error*) {
+  const std::string member = sd_bus_message_get_member(m) ? sd_bus_message_get_member(m) : "";
+  ++*static_cast<int*>(answered);
+  if (member == "Embed") return sd_bus_reply_method_return(m, "(so)", "org.a11y.atspi.Registry", "/");
+  if (member == "GetRegisteredEvents") return sd_bus_reply_method_return(m, "a(ss)", 0);
+  if (member == "GetKeystrokeListeners") return sd_bus_reply_method_return(m, "a(souua(iisi)u(bbb))", 0);
+  --*static_cast<int*>(answered);
+  return 0;
+}
+
+TEST(BridgeAndRegistry, RegistrySignalsAreBelievedFromTheRegistryOnly) {
+  testing_support::PrivateBus daemon;
+  ASSERT_FALSE(daemon.Address().empty());
+  BusClient registry(daemon.Address());
+  BusClient stranger(daemon.Address());
+  ASSERT_TRUE(registry.bus && stranger.bus);
+  int answered = 0;
+  ASSERT_GE(sd_bus_request_name(registry.bus, "org.a11y.atspi.Registry", 0), 0);
+  ASSERT_GE(sd_bus_add_fallback(registry.bus, nullptr, "/", AnswerAsEmptyRegistry, &answered), 0);
+  ProgramOnBus program(daemon.Address());
+  ASSERT_TRUE(program.connection);
+  const auto serve = [&](auto done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    const auto until = Clock::now() + limit;
+    while (!done() && Clock::now() < until) {
+      program.Loop().RunOnce(false);
+      registry.Process();
+      stranger.Process();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  };
+  ASSERT_TRUE(serve([&] { return answered == 3; }));
+  const char* strangerName = nullptr;
+  ASSERT_GE(sd_bus_get_unique_name(stranger.bus, &strangerName), 0);
+  const char* programName = nullptr;
+  const std::vector<std::string> names = registry.OtherNames();
+  for (const std::string& n : names)
+    if (n != strangerName) programName = n.c_str();
+  ASSERT_TRUE(programName);
+  const auto signal = [&](BusClient& from, const char* path, const char* iface, const char* member,
+                          bool keys) {
+    sd_bus_message* m = nullptr;
+    ASSERT_GE(sd_bus_message_new_signal(from.bus, &m, path, iface, member), 0);
+    ASSERT_GE(sd_bus_message_set_destination(m, programName), 0);
+    if (keys)
+      ASSERT_GE(sd_bus_message_append(m, "(souua(iisi)u(bbb))", ":1.77", "/l/0", 0u, 3u, 0, 0u, 1, 1, 0), 0);
+    else
+      ASSERT_GE(sd_bus_message_append(m, "ss", ":1.77", "Object:"), 0);
+    ASSERT_GE(sd_bus_send(from.bus, m, nullptr), 0);
+    sd_bus_message_unref(m);
+  };
+  constexpr const char* kRegistry = "org.a11y.atspi.Registry";
+  constexpr const char* kController = "/org/a11y/atspi/registry/deviceeventcontroller";
+  constexpr const char* kListener = "org.a11y.atspi.DeviceEventListener";
+  signal(stranger, "/org/a11y/atspi/registry", kRegistry, "EventListenerRegistered", false);
+  signal(stranger, kController, kListener, "KeystrokeListenerRegistered", true);
+  EXPECT_FALSE(serve([&] { return program.connection->Listening() || program.connection->WantsKeys(); },
+                     std::chrono::milliseconds(300)));
+  signal(registry, "/org/a11y/atspi/registry", kRegistry, "EventListenerRegistered", false);
+  signal(registry, kController, kListener, "KeystrokeListenerRegistered", true);
+  EXPECT_TRUE(serve([&] { return program.connection->Listening() && program.connection->WantsKeys(); }));
+}
+
 }  // namespace

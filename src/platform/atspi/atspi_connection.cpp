@@ -123,6 +123,8 @@ int AtspiConnection::OnRegisteredEvents(sd_bus_message* m) {
   if (api.sd_bus_message_is_method_error(m, nullptr) ||
       api.sd_bus_message_enter_container(m, 'a', "(ss)") < 0)
     return 0;
+  // The signals that follow are believed from this sender only; those before the answer are in it.
+  if (const char* sender = api.sd_bus_message_get_sender(m)) registryName_ = sender;
   const char* bus = nullptr;
   const char* event = nullptr;
   while (api.sd_bus_message_read(m, "(ss)", &bus, &event) > 0) listeners_.Add(bus, event);
@@ -131,6 +133,7 @@ int AtspiConnection::OnRegisteredEvents(sd_bus_message* m) {
 }
 
 int AtspiConnection::OnListenerRegistered(sd_bus_message* m) {
+  if (!IsFrom(api_, m, registryName_)) return 0;
   const char* bus = nullptr;
   const char* event = nullptr;
   if (api_.sd_bus_message_read(m, "ss", &bus, &event) >= 0) listeners_.Add(bus, event);
@@ -139,6 +142,7 @@ int AtspiConnection::OnListenerRegistered(sd_bus_message* m) {
 }
 
 int AtspiConnection::OnListenerDeregistered(sd_bus_message* m) {
+  if (!IsFrom(api_, m, registryName_)) return 0;
   const char* bus = nullptr;
   const char* event = nullptr;
   if (api_.sd_bus_message_read(m, "ss", &bus, &event) >= 0) listeners_.Remove(bus, event);

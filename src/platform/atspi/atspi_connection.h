@@ -50,6 +50,7 @@ class AtspiConnection {
   const SdBusApi& api_;
   a11y::Tree& tree_;
   BusIdentity identity_;
+  std::string registryName_;  // the registry's unique name, from its first answer
   ObjectHandler handler_;
   EventListeners listeners_;
   // Whether some client listens, by event kind and state, as last worked out from listeners_.
