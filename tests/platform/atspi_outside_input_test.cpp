@@ -169,8 +169,9 @@ long ResidentKiB(pid_t pid) {
 
 // One round of abuse: clients that vanish with their answers unread, a pipelined burst, and calls
 // that are wrong in every way the bus lets through.
+// `scale` 1 is the full round; a smaller one tries each kind of call a few times.
 void Attack(const std::string& address, const std::string& name, const std::string& table,
-            const std::string& cell) {
+            const std::string& cell, int scale = 1) {
   const auto send = [&](sd_bus* bus, const char* path, const char* iface, const char* member,
                         const char* types, auto... args) {
     sd_bus_message* m = nullptr;
@@ -179,10 +180,10 @@ void Attack(const std::string& address, const std::string& name, const std::stri
     sd_bus_send(bus, m, nullptr);
     sd_bus_message_unref(m);
   };
-  for (int c = 0; c < 40; ++c) {
+  for (int c = 0; c < 40 / scale; ++c) {
     BusClient vanishing(address);
     if (!vanishing.bus) continue;
-    for (int i = 0; i < 25; ++i) {
+    for (int i = 0; i < 25 / scale; ++i) {
       send(vanishing.bus, table.c_str(), kAccessible, "GetChildren", "");
       send(vanishing.bus, cell.c_str(), "org.freedesktop.DBus.Properties", "GetAll", "s", kAccessible);
     }
@@ -190,11 +191,11 @@ void Attack(const std::string& address, const std::string& name, const std::stri
   }
   BusClient burst(address);
   if (!burst.bus) return;
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < 1000 / scale; ++i) {
     send(burst.bus, table.c_str(), kAccessible, "GetChildren", "");
     send(burst.bus, table.c_str(), kTable, "GetAccessibleAt", "ii", i % 40 - 20, i % 7 - 1);
   }
-  for (int i = 0; i < 100; ++i) {
+  for (int i = 0; i < 100 / scale; ++i) {
     send(burst.bus, table.c_str(), kTable, "GetAccessibleAt", "s", "x");
     send(burst.bus, cell.c_str(), kAccessible, "GetChildAtIndex", "u", 4000000000u);
     send(burst.bus, "/org/a11y/atspi/accessible/999999", kAccessible, "GetRole", "");
@@ -248,9 +249,11 @@ TEST(BridgeUnderAttack, ResidentMemoryStaysWithinTwoMebibytes) {
   const std::string table = child0(child0(PathOf(platform::a11y::kApplication), 0), 0);
   const std::string cell = child0(table, 30);
   ASSERT_FALSE(cell.empty());
-  Attack(daemon.Address(), names[0], table, cell);  // warms every path up
+  const long connected = ResidentKiB(child);
+  Attack(daemon.Address(), names[0], table, cell, 20);  // each path taken once or twice first
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const long before = ResidentKiB(child);
-  constexpr int kRounds = 8;
+  constexpr int kRounds = 10;  // about 45,000 calls
   for (int round = 0; round < kRounds; ++round) Attack(daemon.Address(), names[0], table, cell);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const long after = ResidentKiB(child);
@@ -260,7 +263,8 @@ TEST(BridgeUnderAttack, ResidentMemoryStaysWithinTwoMebibytes) {
   EXPECT_TRUE(alive);
   RecordProperty("rss_before_kib", static_cast<int>(before));
   RecordProperty("rss_after_kib", static_cast<int>(after));
-  std::printf("resident: %ld KiB before, %ld KiB after %d rounds\n", before, after, kRounds);
+  std::printf("resident: %ld KiB connected, %ld KiB before, %ld KiB after %d rounds\n", connected, before,
+              after, kRounds);
   EXPECT_GT(before, 0);
   EXPECT_LE(after - before, 2048);
 }
