@@ -66,7 +66,8 @@ class BusClient {
   sd_bus* bus = nullptr;
 };
 
-// The real main form's tree on the bus at `address`, served by the harness's loop.
+// The real main form's tree on the bus at `address`, served by the harness's loop; with no address,
+// the tree alone.
 class ProgramOnBus {
  public:
   explicit ProgramOnBus(const std::string& address) : harness(false) {

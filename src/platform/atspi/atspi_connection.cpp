@@ -34,8 +34,8 @@ std::unique_ptr<AtspiConnection> AtspiConnection::Open(const SdBusApi& api, Even
   if (!c->source_) return nullptr;
   sd_bus* bus = c->source_->Bus();
   // Slots are left floating: they go with the connection.
-  if (api.sd_bus_add_fallback(bus, nullptr, kAccessiblePrefix, BusCallback<&AtspiConnection::OnObjectCall>,
-                              c.get()) < 0 ||
+  if (api.sd_bus_add_fallback(bus, nullptr, kAccessiblePrefix, BusCallback<&ObjectHandler::Handle>,
+                              &c->handler_) < 0 ||
       api.sd_bus_add_object(bus, nullptr, "/org/a11y/atspi/cache", BusCallback<&AtspiConnection::OnCacheCall>,
                             c.get()) < 0)
     return nullptr;
@@ -55,11 +55,6 @@ AtspiConnection::~AtspiConnection() {
                                   kRootPath);
   // While every part is whole: closing may still dispatch what arrives meanwhile.
   source_->Close();
-}
-
-int AtspiConnection::OnObjectCall(sd_bus_message* m) {
-  if (!api_.sd_bus_message_is_method_call(m, nullptr, nullptr)) return 0;
-  return handler_.Handle(m);
 }
 
 int AtspiConnection::OnCacheCall(sd_bus_message* m) {

@@ -35,7 +35,6 @@ class AtspiConnection {
  private:
   AtspiConnection(const SdBusApi& api, a11y::Tree& tree);
 
-  int OnObjectCall(sd_bus_message* m);
   int OnCacheCall(sd_bus_message* m);
   int OnRunning(sd_bus_message* m);
   int OnEmbedded(sd_bus_message* m);
