@@ -1,5 +1,5 @@
 # The two commands a new machine needs: `make run` and `make test`.
-.PHONY: run test setup build asan bench bench-startup soak fuzz fuzz-build format clean screenshot
+.PHONY: run test check format-check setup build asan bench bench-compare bench-startup soak fuzz fuzz-build format clean screenshot
 
 JOBS ?= $(shell nproc)
 
@@ -28,8 +28,18 @@ test: build asan
 	ctest --preset release
 	ctest --preset asan
 
+# The loop to use while working: the unit and app tests alone, one process, in a few seconds.
+check: setup build/release/build.ninja
+	cmake --build --preset release --target rowmark_tests -j $(JOBS)
+	./build/release/tests/rowmark_tests --gtest_brief=1
+
 bench: build
 	./build/release/bench/rowmark_bench
+
+# The benchmarks of BASE (default the previous commit) built in build/compare/ and run in turn with
+# this tree's for ROUNDS rounds; prints each one's change. FILTER picks benchmarks by regex.
+bench-compare: build
+	BASE='$(BASE)' ROUNDS='$(ROUNDS)' MIN_TIME='$(MIN_TIME)' FILTER='$(FILTER)' bash scripts/bench_compare.sh
 
 # A million random events through the real main form, checked after each; events/s and memory.
 soak: build
@@ -40,6 +50,9 @@ screenshot: build
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+format-check: setup
+	clang-format --dry-run -Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:
 	rm -rf build

@@ -4,17 +4,19 @@
 set -euo pipefail
 out=${1:?usage: screenshot.sh OUT.png [BINARY]}
 binary=${2:-build/release/src/app/rowmark}
+with_xvfb=${WITH_XVFB:-build/release/tests/support/xvfb/with_xvfb}
 
-exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null & echo "pid $!")
-read -r _ xvfb_pid <&3
-read -r display_number <&3
-display=":$display_number"
-trap 'kill "$app_pid" "$xvfb_pid" 2>/dev/null || true' EXIT
+# Once more under an X server of its own.
+if [ -z "${SCREENSHOT_ON_XVFB:-}" ]; then
+  exec "$with_xvfb" -- env SCREENSHOT_ON_XVFB=1 bash "$0" "$@"
+fi
+display=$DISPLAY
+trap 'kill "$app_pid" 2>/dev/null || true' EXIT
 
 DISPLAY=$display "$binary" &
 app_pid=$!
 for _ in $(seq 100); do
-  geometry=$(DISPLAY=$display xwininfo -name Form1 2>/dev/null | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width/{w=$2} /Height/{h=$2} END{if (w) print w "x" h "+" x "+" y}')
+  geometry=$(DISPLAY=$display xwininfo -name Form1 2>/dev/null | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width/{w=$2} /Height/{h=$2} END{if (w) print w "x" h "+" x "+" y}' || true)
   [ -n "$geometry" ] && break
   sleep 0.05
 done

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache clang-format
   clang libclang-rt-14-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libbenchmark-tools python3-scipy python3-numpy
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libx11-dev libxext-dev libxtst-dev libxft-dev libxkbcommon0
   xvfb xauth x11-utils x11-apps x11-xkb-utils xkb-data xdotool xclip imagemagick openbox

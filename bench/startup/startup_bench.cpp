@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -21,10 +20,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "private_xvfb.h"
 
 extern char** environ;
 
@@ -56,12 +58,12 @@ struct Rgb {
   bool operator==(const Rgb&) const = default;
 };
 
-pid_t xvfbPid = -1;
+testbed::PrivateXvfb* xvfb = nullptr;
 pid_t childPid = -1;
 
 void StopChildren() {
   if (childPid > 0) kill(childPid, SIGKILL);
-  if (xvfbPid > 0) kill(xvfbPid, SIGTERM);
+  if (xvfb) kill(xvfb->Pid(), SIGTERM);
 }
 
 [[noreturn]] void Die(const std::string& message) {
@@ -73,32 +75,6 @@ void StopChildren() {
 void OnSignal(int) {
   StopChildren();
   _exit(1);
-}
-
-// Xvfb on a display number it picks itself, told to us through -displayfd.
-std::string StartXvfb() {
-  int fds[2];
-  if (pipe(fds) != 0) Die("pipe failed");
-  xvfbPid = fork();
-  if (xvfbPid < 0) Die("fork failed");
-  if (xvfbPid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    close(fds[0]);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    dup2(null, STDERR_FILENO);
-    std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-           static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string number;
-  char c;
-  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(fds[0]);
-  if (number.empty()) Die("Xvfb did not start (is it installed?)");
-  return ":" + number;
 }
 
 class ScreenReader {
@@ -490,9 +466,13 @@ int main(int argc, char** argv) {
   for (const std::string& path : {options.rowmark, options.baseline}) {
     if (access(path.c_str(), X_OK) != 0) Die(path + " is not an executable (build it first)");
   }
-  std::string display = StartXvfb();
-  Measure(display, options);
-  kill(xvfbPid, SIGTERM);
-  waitpid(xvfbPid, nullptr, 0);
+  try {
+    testbed::PrivateXvfb server;
+    xvfb = &server;
+    Measure(server.Name(), options);
+    xvfb = nullptr;
+  } catch (const std::exception& error) {
+    Die(error.what());
+  }
   return 0;
 }

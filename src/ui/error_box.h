@@ -29,6 +29,8 @@ class TErrorBox : public TForm {
 
  protected:
   void CreateParams(platform::WindowParams& params) override;
+  // An alert, named by its caption and described by its text.
+  std::unique_ptr<TAccessible> CreateAccessible() override;
   bool KeyPreview(const TKeyEvent& key) override;
 
  private:

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -46,21 +47,16 @@ Event Kind(EventKind kind, NodeId node, NodeId child = platform::a11y::kNoNode) 
 // The real program with a bridge that records what it is told.
 class Form1Accessibility : public ::testing::Test {
  protected:
-  static constexpr NodeId kTable = ui::TAccessibility::kTable;
-  static constexpr NodeId kFrame = ui::TAccessibility::kFrame;
-
   Form1Accessibility() : h(false) {
-    h.app->EnableAccessibility(
-        [this](platform::EventLoop&, platform::a11y::Tree&) {
-          presentsWhenMade = h.backend->WindowState(h.Window()).presents;
-          return std::make_unique<RecordingBridge>(events, listening);
-        },
-        "1.0.0");
-    h.Start();
-    // The bridge comes a moment after the first frame.
-    while (!h.app->Accessibility()) h.backend->Loop().RunOnce(true);
+    h.StartAccessible([this](platform::EventLoop&, platform::a11y::Tree&) {
+      presentsWhenMade = h.backend->WindowState(h.Window()).presents;
+      return std::make_unique<RecordingBridge>(events, listening);
+    });
     tree = h.app->Accessibility();
+    kFrame = tree->Child(platform::a11y::kApplication, 0);
+    kTable = tree->Child(kFrame, 0);
   }
+  void SetUp() override { ASSERT_NE(tree, nullptr) << "no bridge at the first loop turn"; }
 
   // The node of the grid's cell (aCol, aRow).
   NodeId Cell(int aCol, int aRow) const { return tree->CellAt(kTable, aRow - 1, aCol); }
@@ -88,12 +84,33 @@ class Form1Accessibility : public ::testing::Test {
   bool listening = true;
   int presentsWhenMade = -1;
   ui::TAccessibility* tree = nullptr;
+  NodeId kFrame = platform::a11y::kNoNode;
+  NodeId kTable = platform::a11y::kNoNode;
 };
 
 TEST_F(Form1Accessibility, TheBridgeIsMadeOnlyAfterTheFirstFrame) {
   ASSERT_NE(tree, nullptr);
   EXPECT_EQ(presentsWhenMade, 1);
   EXPECT_TRUE(Take().empty());
+}
+
+TEST(Form1AccessibilityDelay, TheBridgeWaitsOutItsDelayAfterTheFirstFrame) {
+  AppHarness h(false);
+  bool made = false;
+  std::vector<Event> events;
+  bool listening = true;
+  h.app->SetAccessibilityDelay(std::chrono::hours{1});
+  h.app->EnableAccessibility(
+      [&](platform::EventLoop&, platform::a11y::Tree&) {
+        made = true;
+        return std::make_unique<RecordingBridge>(events, listening);
+      },
+      "1.0.0");
+  h.Start();
+  h.backend->Loop().RunOnce(false);
+  h.ClickRow(3);
+  EXPECT_FALSE(made);
+  EXPECT_EQ(h.app->Accessibility(), nullptr);
 }
 
 TEST_F(Form1Accessibility, ShowsApplicationFrameAndATableOfNineteenRowsUnderFiveHeaders) {
@@ -123,7 +140,7 @@ TEST_F(Form1Accessibility, ShowsApplicationFrameAndATableOfNineteenRowsUnderFive
   EXPECT_EQ(tree->Name(tree->CellAt(kTable, -1, 1)), "");
   EXPECT_EQ(tree->CellAt(kTable, 19, 0), platform::a11y::kNoNode);
   EXPECT_EQ(tree->CellAt(kTable, 0, 5), platform::a11y::kNoNode);
-  EXPECT_FALSE(tree->Exists(ui::TAccessibility::kFirstCell + 100));
+  EXPECT_EQ(tree->Child(kTable, 100), platform::a11y::kNoNode);
 }
 
 TEST_F(Form1Accessibility, StatesAreWhatTheWindowAndGridShow) {
@@ -258,7 +275,8 @@ TEST_F(Form1Accessibility, ACellTextWrittenByTheProgramIsANameChange) {
 
 TEST_F(Form1Accessibility, TheClickActionDoesWhatAUserClickDoes) {
   const NodeId target = Cell(2, 7);
-  EXPECT_EQ(tree->Actions(target), std::vector<std::string>{"click"});
+  ASSERT_EQ(tree->Actions(target).size(), 1u);
+  EXPECT_EQ(tree->Actions(target)[0].name, "click");
   EXPECT_FALSE(tree->DoAction(target, 1));
   EXPECT_FALSE(tree->DoAction(tree->CellAt(kTable, -1, 2), 0));
   ASSERT_TRUE(tree->DoAction(target, 0));

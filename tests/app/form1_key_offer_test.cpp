@@ -39,14 +39,11 @@ class ScreenReaderBridge : public platform::a11y::Bridge {
 class Form1KeyOffer : public ::testing::Test {
  protected:
   Form1KeyOffer() : h(false) {
-    h.app->EnableAccessibility(
-        [this](platform::EventLoop&, platform::a11y::Tree&) {
-          return std::make_unique<ScreenReaderBridge>(reader);
-        },
-        "1.0.0");
-    h.Start();
-    while (!reader) h.backend->Loop().RunOnce(true);
+    h.StartAccessible([this](platform::EventLoop&, platform::a11y::Tree&) {
+      return std::make_unique<ScreenReaderBridge>(reader);
+    });
   }
+  void SetUp() override { ASSERT_NE(reader, nullptr) << "no bridge at the first loop turn"; }
 
   // The reader answers offer `i`; what it lets through is handled from the loop's next turn.
   void Answer(std::size_t i, bool taken) {
@@ -192,13 +189,10 @@ TEST(Form1KeyOfferStorm, AStormThroughALateAndChoosyReaderEndsAsWithoutTheKeysIt
     {
       AppHarness h(false);
       ScreenReaderBridge* r = nullptr;
-      h.app->EnableAccessibility(
-          [&r](platform::EventLoop&, platform::a11y::Tree&) {
-            return std::make_unique<ScreenReaderBridge>(r);
-          },
-          "1.0.0");
-      h.Start();
-      while (!r) h.backend->Loop().RunOnce(true);
+      h.StartAccessible([&r](platform::EventLoop&, platform::a11y::Tree&) {
+        return std::make_unique<ScreenReaderBridge>(r);
+      });
+      ASSERT_NE(r, nullptr);
       storm = Storm(h, seed);
       std::mt19937 rng(seed * 7919);
       std::vector<std::size_t> unanswered;

@@ -164,9 +164,12 @@ TEST_F(RowmarkE2E, UsesNoCpuWhileIdle) {
   Launch();
   testing_support::AppHarness expected;
   ASSERT_EQ(WaitFrame(expected.Screen()), 0);
+  // Measured once the deferred start-up work, the accessibility start among it, is over.
+  ASSERT_TRUE(program->WaitAsleep()) << "the program never slept without a time-out";
   const long before = program->CpuTicks();
   std::this_thread::sleep_for(1s);
-  EXPECT_LE(program->CpuTicks() - before, 1);
+  EXPECT_EQ(program->CpuTicks() - before, 0);
+  EXPECT_TRUE(program->WaitAsleep(0ms));
 }
 
 TEST_F(RowmarkE2E, SurvivesAStormOfInputAndStaysConsistent) {

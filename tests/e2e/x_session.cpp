@@ -6,6 +6,7 @@
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,44 +31,6 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeou
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(5ms);
   }
-}
-
-Xvfb::Xvfb() {
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
-  const std::string displayFd = std::to_string(pipeFds[1]);
-  pid_ = fork();
-  if (pid_ == 0) {
-    close(pipeFds[0]);
-    int devnull = open("/dev/null", O_WRONLY);
-    dup2(devnull, 1);
-    dup2(devnull, 2);
-    execlp("Xvfb", "Xvfb", "-displayfd", displayFd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-           "tcp", "-noreset", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(pipeFds[1]);
-  // Xvfb writes its display number once it accepts connections.
-  std::string number;
-  char c;
-  while (read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(pipeFds[0]);
-  if (number.empty()) throw std::runtime_error("Xvfb did not start");
-  name_ = ":" + number;
-}
-
-Xvfb::~Xvfb() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-}
-
-void Xvfb::Kill() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGKILL);
-  waitpid(pid_, nullptr, 0);
-  pid_ = -1;
 }
 
 Program::Program(const std::string& path, const std::string& display, const std::vector<std::string>& env,
@@ -136,6 +99,22 @@ long Program::CpuTicks() const {
     if (i == 15) stime = std::stol(field);
   }
   return utime + stime;
+}
+
+bool Program::WaitAsleep(std::chrono::milliseconds timeout) const {
+  return WaitFor(
+      [this] {
+        // "number arg1 arg2 arg3 ..." in hex while in a system call; poll's third argument is its
+        // time-out, an int (-1: none), ppoll's a pointer to one (null: none).
+        std::ifstream in("/proc/" + std::to_string(pid_) + "/syscall");
+        long number = -1;
+        std::string fds, count, third;
+        if (!(in >> number >> fds >> count >> third)) return false;
+        const unsigned long long wait = std::stoull(third, nullptr, 16);
+        return (number == SYS_poll && static_cast<int>(wait & 0xffffffffu) == -1) ||
+               (number == SYS_ppoll && wait == 0);
+      },
+      timeout);
 }
 
 namespace {

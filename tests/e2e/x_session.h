@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gfx/pixel_buffer.h"
+#include "private_xvfb.h"
 
 typedef struct _XDisplay Display;
 typedef unsigned long XWindow;
@@ -23,22 +24,7 @@ namespace e2e {
 // Polls `done` until it holds or `timeout` passes; true when it held.
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
-// An Xvfb on a display number it picks itself, stopped with the object.
-class Xvfb {
- public:
-  Xvfb();
-  ~Xvfb();
-  Xvfb(const Xvfb&) = delete;
-  Xvfb& operator=(const Xvfb&) = delete;
-
-  const std::string& Name() const { return name_; }  // ":N"
-  // Stops the server now, as a crash would: every client loses its connection.
-  void Kill();
-
- private:
-  pid_t pid_ = -1;
-  std::string name_;
-};
+using Xvfb = testbed::PrivateXvfb;
 
 // A program started on a display, with its standard error kept in a file.
 class Program {
@@ -56,6 +42,9 @@ class Program {
   std::string Stderr() const;
   // User plus system CPU time used so far, in clock ticks.
   long CpuTicks() const;
+  // Until the program sleeps in poll() with no time-out, that is with nothing left to do but wait
+  // for input: its deferred work done and no deadline set. False if it never does.
+  bool WaitAsleep(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
  private:
   pid_t pid_ = -1;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <utility>
 
 #include "app/unit1.h"
 #include "platform/headless/headless_backend.h"
@@ -33,6 +35,15 @@ class AppHarness : public GridWindow {
     form = Form1;
     grid = Form1->StringGrid1;
     app->Run();
+  }
+
+  // Starts with a bridge from `factory`, made at the first loop turn after the first frame
+  // rather than a moment later, so the test steps to it instead of waiting.
+  void StartAccessible(platform::a11y::BridgeFactory factory) {
+    app->SetAccessibilityDelay(std::chrono::milliseconds{0});
+    app->EnableAccessibility(std::move(factory), "1.0.0");
+    Start();
+    backend->Loop().RunOnce(false);
   }
 
   void Pump() { app->ProcessMessages(); }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <span>
@@ -412,13 +413,15 @@ class KeyHoldingBridge : public platform::a11y::Bridge {
 
 TEST_F(ErrorBoxTest, AnErrorFromInputHeldForAScreenReaderOpensTheBoxAndItsKeysGoThroughTheReaderToo) {
   KeyHoldingBridge* reader = nullptr;
+  app->SetAccessibilityDelay(std::chrono::milliseconds{0});
   app->EnableAccessibility(
       [&reader](platform::EventLoop&, platform::a11y::Tree&) {
         return std::make_unique<KeyHoldingBridge>(reader);
       },
       "1.0.0");
   Start();
-  while (!reader) backend->Loop().RunOnce(true);
+  backend->Loop().RunOnce(false);
+  ASSERT_NE(reader, nullptr);
   TFaultyForm::onClick = [] { throw ui::Exception("Boom"); };
   // While the box waits: first the user presses Enter, then the reader lets it through.
   backend->onIdle = [this, &reader] {

@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kInterfaceNames[] = {
     "org.a11y.atspi.Accessible", "org.a11y.atspi.Application", "org.a11y.atspi.Component",
     "org.a11y.atspi.Table",      "org.a11y.atspi.TableCell",   "org.a11y.atspi.Selection",
-    "org.a11y.atspi.Action",
+    "org.a11y.atspi.Action",     "org.a11y.atspi.Text",
 };
 
 constexpr Interfaces kWidget = Bit(Interface::Accessible) | Bit(Interface::Component);
@@ -23,9 +23,14 @@ constexpr Interfaces kWidget = Bit(Interface::Accessible) | Bit(Interface::Compo
 constexpr RoleInfo kRoles[] = {
     {Role::Application, 75, "application", Bit(Interface::Accessible) | Bit(Interface::Application)},
     {Role::Frame, 23, "frame", kWidget},
+    {Role::Alert, 2, "alert", kWidget},
     {Role::Table, 55, "table", kWidget | Bit(Interface::Table) | Bit(Interface::Selection)},
-    {Role::TableCell, 56, "table cell", kWidget | Bit(Interface::TableCell) | Bit(Interface::Action)},
-    {Role::ColumnHeader, 57, "table column header", kWidget | Bit(Interface::TableCell)},
+    {Role::TableCell, 56, "table cell",
+     kWidget | Bit(Interface::TableCell) | Bit(Interface::Action) | Bit(Interface::Text)},
+    {Role::ColumnHeader, 57, "table column header",
+     kWidget | Bit(Interface::TableCell) | Bit(Interface::Text)},
+    {Role::PushButton, 43, "push button", kWidget | Bit(Interface::Action) | Bit(Interface::Text)},
+    {Role::Label, 29, "label", kWidget | Bit(Interface::Text)},
 };
 
 struct StateInfo {
@@ -47,6 +52,9 @@ constexpr StateInfo kStates[] = {
     {State::ManagesDescendants, 31, "manages-descendants"},
     {State::MultiSelectable, 18, "multiselectable"},
     {State::Resizable, 21, "resizable"},
+    {State::Modal, 16, "modal"},
+    {State::SingleLine, 26, "single-line"},
+    {State::MultiLine, 17, "multi-line"},
 };
 
 }  // namespace

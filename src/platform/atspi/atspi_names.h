@@ -19,6 +19,7 @@ enum class Interface : std::uint32_t {
   TableCell,
   Selection,
   Action,
+  Text,
 };
 using Interfaces = std::uint32_t;
 constexpr Interfaces Bit(Interface i) {

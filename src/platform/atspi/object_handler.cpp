@@ -12,7 +12,7 @@ constexpr std::string_view kProperties = "org.freedesktop.DBus.Properties";
 
 const InterfaceTable* const kTables[] = {&kAccessibleTable, &kApplicationTable, &kComponentTable,
                                          &kTableTable,      &kTableCellTable,   &kSelectionTable,
-                                         &kActionTable};
+                                         &kActionTable,     &kTextTable};
 
 std::string_view OrEmpty(const char* s) {
   return s ? std::string_view(s) : std::string_view();

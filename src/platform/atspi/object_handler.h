@@ -104,6 +104,7 @@ extern const InterfaceTable kTableTable;
 extern const InterfaceTable kTableCellTable;
 extern const InterfaceTable kSelectionTable;
 extern const InterfaceTable kActionTable;
+extern const InterfaceTable kTextTable;
 
 // Answers the method calls addressed to the tree's objects.
 class ObjectHandler {

@@ -67,7 +67,7 @@ constexpr Method kAccessibleMethods[] = {
 
 constexpr Property kAccessibleProperties[] = {
     {"Name", [](R r, M m) { return r.AppendVariant(m, r.tree.Name(r.node)); }},
-    {"Description", [](R r, M m) { return r.AppendVariant(m, std::string()); }},
+    {"Description", [](R r, M m) { return r.AppendVariant(m, r.tree.Description(r.node)); }},
     {"Parent", [](R r, M m) { return r.AppendVariant(m, ParentRef(r)); }},
     {"ChildCount", [](R r, M m) { return r.AppendVariant(m, r.tree.ChildCount(r.node)); }},
     {"Locale", [](R r, M m) { return r.AppendVariant(m, r.identity.locale); }},
@@ -164,7 +164,9 @@ constexpr Method kComponentMethods[] = {
      }},
     {"GetLayer", "",
      [](R r) {
-       return r.Reply("u", r.tree.RoleOf(r.node) == a11y::Role::Frame ? kLayerWindow : kLayerWidget);
+       const a11y::Role role = r.tree.RoleOf(r.node);
+       return r.Reply("u",
+                      role == a11y::Role::Frame || role == a11y::Role::Alert ? kLayerWindow : kLayerWidget);
      }},
     {"GetMDIZOrder", "", nullptr, "n"},
     {"GetAlpha", "", [](R r) { return r.Reply("d", 1.0); }},

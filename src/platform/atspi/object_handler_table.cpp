@@ -1,4 +1,4 @@
-// The tabular interfaces: Table, TableCell, Selection, and the cells' Action.
+// The tabular interfaces: Table, TableCell, Selection; and Action, which cells and buttons carry.
 #include <algorithm>
 #include <vector>
 
@@ -169,10 +169,10 @@ constexpr Property kSelectionProperties[] = {
      }},
 };
 
-// The name of action `i`, or "" when there is none.
-std::string ActionName(R r, std::int32_t i) {
-  const std::vector<std::string> actions = r.tree.Actions(r.node);
-  return i >= 0 && i < static_cast<int>(actions.size()) ? actions[i] : std::string();
+// Action `i`, empty when there is none.
+a11y::Action ActionOf(R r, std::int32_t i) {
+  std::vector<a11y::Action> actions = r.tree.Actions(r.node);
+  return i >= 0 && i < static_cast<int>(actions.size()) ? std::move(actions[i]) : a11y::Action{};
 }
 
 constexpr Method kActionMethods[] = {
@@ -180,15 +180,17 @@ constexpr Method kActionMethods[] = {
      [](R r) {
        return r.ReplyWith([&](M reply) {
          int rc = r.api.sd_bus_message_open_container(reply, 'a', "(sss)");
-         for (const std::string& a : r.tree.Actions(r.node))
-           if (rc >= 0) rc = r.api.sd_bus_message_append(reply, "(sss)", a.c_str(), "", "");
+         for (const a11y::Action& a : r.tree.Actions(r.node))
+           if (rc >= 0)
+             rc = r.api.sd_bus_message_append(reply, "(sss)", a.name.c_str(), a.description.c_str(),
+                                              a.keyBinding.c_str());
          return rc < 0 ? rc : r.api.sd_bus_message_close_container(reply);
        });
      }},
-    {"GetName", "i", [](R r) { return r.Reply("s", ActionName(r, ReadInt(r)).c_str()); }},
-    {"GetLocalizedName", "i", [](R r) { return r.Reply("s", ActionName(r, ReadInt(r)).c_str()); }},
-    {"GetDescription", "i", nullptr, "s"},
-    {"GetKeyBinding", "i", nullptr, "s"},
+    {"GetName", "i", [](R r) { return r.Reply("s", ActionOf(r, ReadInt(r)).name.c_str()); }},
+    {"GetLocalizedName", "i", [](R r) { return r.Reply("s", ActionOf(r, ReadInt(r)).name.c_str()); }},
+    {"GetDescription", "i", [](R r) { return r.Reply("s", ActionOf(r, ReadInt(r)).description.c_str()); }},
+    {"GetKeyBinding", "i", [](R r) { return r.Reply("s", ActionOf(r, ReadInt(r)).keyBinding.c_str()); }},
     {"DoAction", "i",
      [](R r) {
        const std::int32_t i = ReadInt(r);

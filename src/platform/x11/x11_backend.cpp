@@ -271,6 +271,7 @@ void X11Backend::DoIdleWork() {
 
 bool X11Backend::NextEvent(Event& event, bool wait) {
   Display* display = connection_.Dpy();
+  const std::uint64_t postedTurns = loop_.PostedTurns();
   for (;;) {
     while (XPending(display) > 0) {
       XEvent xevent;
@@ -289,6 +290,8 @@ bool X11Backend::NextEvent(Event& event, bool wait) {
     }
     // XPending reads what arrived, or reports the lost connection.
     if (!loop_.RunOnce(wait) && !wait) return false;
+    // Posted work may have changed what the caller waits for (a dialog answered).
+    if (wait && loop_.PostedTurns() != postedTurns) return false;
   }
 }
 

@@ -94,23 +94,24 @@ class Recorder:
 
 
 class AccessibleRowmark(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        import pyatspi
-        set_status(True)
-        cls.recorder = Recorder()
-        cls.rowmark = Rowmark()
-        cls.app = wait_for(lambda: find_app(cls.rowmark.proc.pid))
-        if cls.app is None:
-            raise AssertionError("rowmark is not on the accessibility bus")
-        cls.frame = cls.app.getChildAtIndex(0)
-        cls.table = cls.frame.getChildAtIndex(0)
-        cls.pyatspi = pyatspi
+    """Each case on a rowmark of its own, heard from its start."""
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.recorder.close()
-        cls.rowmark.stop()
+    def setUp(self):
+        import pyatspi
+        self.pyatspi = pyatspi
+        set_status(True)
+        self.recorder = Recorder()
+        self.addCleanup(self.recorder.close)
+        self.rowmark = Rowmark()
+        self.addCleanup(self.rowmark.stop)
+        self.app = wait_for(lambda: find_app(self.rowmark.proc.pid))
+        if self.app is None:
+            raise AssertionError("rowmark is not on the accessibility bus")
+        self.frame = self.app.getChildAtIndex(0)
+        self.table = self.frame.getChildAtIndex(0)
+        # Until the start-up's announcement is in: what a case does comes after it.
+        self.heard_at_start = self.recorder.take(
+            lambda ev: any(e.type == "object:active-descendant-changed" for e in ev))
 
     def cell(self, row, col):
         return self.table.queryTable().getAccessibleAt(row, col)
@@ -123,12 +124,12 @@ class AccessibleRowmark(unittest.TestCase):
         cell = self.cell(row, col)
         self.assertTrue(self.states(cell).contains(st.STATE_FOCUSED), (row, col))
 
-    def test_0_a_screen_reader_already_running_hears_the_window_and_the_current_cell(self):
-        events = self.recorder.take(lambda ev: any(e.type == "object:active-descendant-changed" for e in ev))
+    def test_a_screen_reader_already_running_hears_the_window_and_the_current_cell(self):
+        events = self.heard_at_start
         self.assertIn(("window:activate", 0, 0), events)
         self.assertIn(("object:state-changed:focused", 1, 5), events)
 
-    def test_1_application_frame_table_headers_and_texts(self):
+    def test_application_frame_table_headers_and_texts(self):
         st = self.pyatspi
         self.assertEqual(self.app.getRole(), st.ROLE_APPLICATION)
         self.assertEqual(self.app.name, "rowmark")
@@ -156,13 +157,13 @@ class AccessibleRowmark(unittest.TestCase):
         self.assertEqual(table.getIndexAt(3, 2), 22)
         self.assertEqual((table.getRowAtIndex(22), table.getColumnAtIndex(22)), (3, 2))
 
-    def test_2_the_focus_sits_on_the_current_cell(self):
+    def test_the_focus_sits_on_the_current_cell(self):
         st = self.pyatspi
         self.assertTrue(self.states(self.table).contains(st.STATE_FOCUSED))
         self.assertTrue(self.states(self.table).contains(st.STATE_MANAGES_DESCENDANTS))
         self.assertFocusedCell(0, 0)
 
-    def test_3_keys_and_a_click_move_the_focus_and_flip_marks(self):
+    def test_keys_and_a_click_move_the_focus_and_flip_marks(self):
         st = self.pyatspi
         table = self.table.queryTable()
 
@@ -205,7 +206,7 @@ class AccessibleRowmark(unittest.TestCase):
         self.assertFalse(table.isRowSelected(4))
         self.assertFalse(self.states(self.cell(4, 0)).contains(st.STATE_SELECTED))
 
-    def test_4_the_click_action_flips_a_mark(self):
+    def test_the_click_action_flips_a_mark(self):
         st = self.pyatspi
         cell = self.cell(9, 2)
         action = cell.queryAction()
@@ -218,7 +219,9 @@ class AccessibleRowmark(unittest.TestCase):
         self.assertFocusedCell(9, 2)
         self.assertEqual(self.cell(9, 4).name, "1")
 
-    def test_5_ctrl_c_still_copies(self):
+    def test_ctrl_c_still_copies(self):
+        xdotool("key", "Down")
+        self.recorder.take(lambda ev: any(e.type == "object:active-descendant-changed" for e in ev))
         xdotool("key", "ctrl+c")
         text = wait_for(lambda: subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True,
                                                timeout=5).stdout)
@@ -298,7 +301,7 @@ class WithoutAccessibility(unittest.TestCase):
 
 
 class BusGoingAway(unittest.TestCase):
-    """Last: it takes away the accessibility bus this process's own client is on."""
+    """It takes away the accessibility bus this process's own client is on: run it last or alone."""
 
     def test_withdraws_when_the_bus_goes_away_and_comes_back_with_it(self):
         rowmark = Rowmark()
@@ -324,15 +327,9 @@ def inner(rowmark):
     try:
         import gi
         gi.require_version("Atspi", "2.0")
-        loader = unittest.TestLoader()
-        names = sys.argv[3:]
-        if names:
-            suite = loader.loadTestsFromNames(names, sys.modules[__name__])
-        else:
-            suite = unittest.TestSuite(loader.loadTestsFromTestCase(case)
-                                       for case in (AccessibleRowmark, WithoutAccessibility, BusGoingAway))
-        result = unittest.TextTestRunner(verbosity=2).run(suite)
-        return 0 if result.wasSuccessful() else 1
+        # Last in a whole run: this process's own client stays on the bus that it takes away.
+        return session.run_tests(sys.modules[__name__], sys.argv[3:],
+                                 (AccessibleRowmark, WithoutAccessibility, BusGoingAway))
     finally:
         LAUNCHER.terminate()
         LAUNCHER.wait()

@@ -183,6 +183,7 @@ class HeardWithOrca:
         # A longer pause at start-up: Orca first takes in the new window.
         cls.heard_at_start = cls.orca.take(len(cls.AT_START), quiet=1.0)
         cls.table = app.getChildAtIndex(0).getChildAtIndex(0).queryTable()
+        cls.row_at_start, cls.marked_at_start = cls.current_row(cls), cls.marked_rows(cls)
 
     @classmethod
     def stop(cls):
@@ -230,8 +231,8 @@ class OrcaRunningFirst(HeardWithOrca, unittest.TestCase):
 
     def test_0_start_up(self):
         super().test_0_start_up()
-        self.assertEqual(self.current_row(), [1])
-        self.assertEqual(self.marked_rows(), set())
+        self.assertEqual(self.row_at_start, [1])
+        self.assertEqual(self.marked_at_start, set())
         self.assertEqual(self.table.getAccessibleAt(0, 1).name, "ABC")
 
     def test_2_orca_hears_keys_first_and_keeps_its_own_commands(self):
@@ -264,12 +265,7 @@ def inner(rowmark):
     try:
         import gi
         gi.require_version("Atspi", "2.0")
-        loader = unittest.TestLoader()
-        names = sys.argv[3:]
-        module = sys.modules[__name__]
-        suite = loader.loadTestsFromNames(names, module) if names else loader.loadTestsFromModule(module)
-        result = unittest.TextTestRunner(verbosity=2).run(suite)
-        return 0 if result.wasSuccessful() else 1
+        return session.run_tests(sys.modules[__name__], sys.argv[3:], (OrcaRunningFirst, OrcaStartedLater))
     finally:
         launcher.terminate()
         launcher.wait()

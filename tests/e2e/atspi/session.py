@@ -26,28 +26,38 @@ def outer(script, rowmark, prefix, args=()):
                XDG_CACHE_HOME=os.path.join(home, "cache"), XDG_DATA_HOME=os.path.join(home, "data"),
                HOME=home, GSETTINGS_BACKEND="memory",
                PYTHONWARNINGS="ignore")
-    read_fd, write_fd = os.pipe()
-    # -noreset: the launcher's root-window property must outlive its last client.
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                             "-noreset"], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    display = b""
-    while not display.endswith(b"\n"):
-        chunk = os.read(read_fd, 16)
-        if not chunk:
-            sys.exit("Xvfb did not start")
-        display += chunk
-    env["DISPLAY"] = ":" + display.decode().strip()
+    # The build's own Xvfb starter, beside the binary under test unless WITH_XVFB names it.
+    with_xvfb = os.environ.get("WITH_XVFB") or os.path.join(
+        os.path.dirname(os.path.abspath(rowmark)), "..", "..", "tests", "support", "xvfb", "with_xvfb")
     try:
         # The session ends before the X server: a registry whose display vanished restarts forever.
-        code = subprocess.call(["dbus-run-session", "--", sys.executable, os.path.abspath(script), INNER, rowmark]
-                               + list(args), env=env)
+        code = subprocess.call([with_xvfb, "--screen", "1024x768x24", "--", "dbus-run-session", "--",
+                                sys.executable, os.path.abspath(script), INNER, rowmark] + list(args), env=env)
     finally:
-        xvfb.terminate()
-        xvfb.wait()
-        os.close(read_fd)
         shutil.rmtree(home, ignore_errors=True)
     return code
+
+
+def run_tests(module, args, cases):
+    """Runs the tests that `args` names (Class or Class.test_name) or selects (-k PATTERN, as
+    unittest's), else every case of `cases` in that order; returns the exit code."""
+    import unittest
+    loader = unittest.TestLoader()
+    names, patterns = [], []
+    rest = iter(args)
+    for arg in rest:
+        if arg == "-k":
+            pattern = next(rest, "")
+            patterns.append(pattern if "*" in pattern else "*%s*" % pattern)
+        else:
+            names.append(arg)
+    loader.testNamePatterns = patterns or None
+    if names:
+        suite = loader.loadTestsFromNames(names, module)
+    else:
+        suite = unittest.TestSuite(loader.loadTestsFromTestCase(case) for case in cases)
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    return 0 if result.wasSuccessful() and result.testsRun > 0 else 1
 
 
 def set_status(enabled):
