@@ -147,7 +147,7 @@ struct Harness {
     const InterfaceTable* tables[] = {&platform::atspi::kAccessibleTable, &platform::atspi::kApplicationTable,
                                       &platform::atspi::kComponentTable,  &platform::atspi::kTableTable,
                                       &platform::atspi::kTableCellTable,  &platform::atspi::kSelectionTable,
-                                      &platform::atspi::kActionTable};
+                                      &platform::atspi::kActionTable,     &platform::atspi::kTextTable};
     for (const InterfaceTable* t : tables) {
       interfaces.emplace_back(platform::atspi::InterfaceName(t->id));
       for (const auto& method : t->methods) {

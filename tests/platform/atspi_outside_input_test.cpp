@@ -3,6 +3,7 @@
 // tree through a private dbus-daemon as such a client would.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
@@ -169,8 +170,9 @@ long ResidentKiB(pid_t pid) {
 
 // One round of abuse: clients that vanish with their answers unread, a pipelined burst, and calls
 // that are wrong in every way the bus lets through.
-// `scale` 1 is the full round; a smaller one tries each kind of call a few times.
-void Attack(const std::string& address, const std::string& name, const std::string& table,
+// `scale` 1 is the full round; a smaller one tries each kind of call a few times. The burst is
+// sent while the program is stopped, as if busy, so that it finds all of it waiting.
+void Attack(pid_t program, const std::string& address, const std::string& name, const std::string& table,
             const std::string& cell, int scale = 1) {
   const auto send = [&](sd_bus* bus, const char* path, const char* iface, const char* member,
                         const char* types, auto... args) {
@@ -191,6 +193,7 @@ void Attack(const std::string& address, const std::string& name, const std::stri
   }
   BusClient burst(address);
   if (!burst.bus) return;
+  kill(program, SIGSTOP);
   for (int i = 0; i < 1000 / scale; ++i) {
     send(burst.bus, table.c_str(), kAccessible, "GetChildren", "");
     send(burst.bus, table.c_str(), kTable, "GetAccessibleAt", "ii", i % 40 - 20, i % 7 - 1);
@@ -212,6 +215,9 @@ void Attack(const std::string& address, const std::string& name, const std::stri
       sd_bus_send(burst.bus, m, nullptr);
     sd_bus_message_unref(m);
   }
+  sd_bus_flush(burst.bus);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  kill(program, SIGCONT);
   // The burst's answers are read: a ping behind them comes back only after all of them.
   sd_bus_call_method(burst.bus, name.c_str(), table.c_str(), "org.freedesktop.DBus.Peer", "Ping", nullptr,
                      nullptr, "");
@@ -222,14 +228,10 @@ TEST(BridgeUnderAttack, ResidentMemoryStaysWithinTwoMebibytes) {
   ASSERT_FALSE(daemon.Address().empty());
   BusClient watcher(daemon.Address());
   ASSERT_TRUE(watcher.bus);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // The program, in a process of its own whose memory is measured; it ends by SIGKILL.
-    ProgramOnBus program(daemon.Address());
-    if (!program.connection) _exit(1);
-    for (;;) program.Loop().RunOnce(true);
-  }
+  // The program, alone in a process whose memory is measured; it ends by SIGKILL.
+  pid_t child = -1;
+  const char* argv[] = {ROWMARK_ATSPI_PROGRAM, daemon.Address().c_str(), nullptr};
+  ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ), 0);
   std::vector<std::string> names;
   for (int i = 0; i < 500 && (names = watcher.OtherNames()).size() != 1; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -250,11 +252,11 @@ TEST(BridgeUnderAttack, ResidentMemoryStaysWithinTwoMebibytes) {
   const std::string cell = child0(table, 30);
   ASSERT_FALSE(cell.empty());
   const long connected = ResidentKiB(child);
-  Attack(daemon.Address(), names[0], table, cell, 20);  // each path taken once or twice first
+  Attack(child, daemon.Address(), names[0], table, cell, 20);  // each path taken once or twice first
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const long before = ResidentKiB(child);
   constexpr int kRounds = 10;  // about 45,000 calls
-  for (int round = 0; round < kRounds; ++round) Attack(daemon.Address(), names[0], table, cell);
+  for (int round = 0; round < kRounds; ++round) Attack(child, daemon.Address(), names[0], table, cell);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const long after = ResidentKiB(child);
   const bool alive = waitpid(child, nullptr, WNOHANG) == 0;

@@ -73,6 +73,7 @@ class ProgramOnBus {
   explicit ProgramOnBus(const std::string& address) : harness(false) {
     std::string error;
     api = platform::atspi::SdBusApi::Load(error);
+    harness.app->SetAccessibilityDelay(std::chrono::milliseconds(0));
     harness.app->EnableAccessibility(
         [](platform::EventLoop&, platform::a11y::Tree&) { return std::make_unique<SilentBridge>(); }, "test");
     harness.Start();
