@@ -268,7 +268,13 @@ TEST(BridgeUnderAttack, ResidentMemoryStaysWithinTwoMebibytes) {
   std::printf("resident: %ld KiB connected, %ld KiB before, %ld KiB after %d rounds\n", connected, before,
               after, kRounds);
   EXPECT_GT(before, 0);
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's allocator holds freed memory back on purpose: the figure means nothing here,
+  // and the attack is still run for what the sanitizer finds.
+  (void)after;
+#else
   EXPECT_LE(after - before, 2048);
+#endif
 }
 
 // A registry that embeds the program, reports no listener yet, and counts what it answered.
