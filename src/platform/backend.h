@@ -171,6 +171,10 @@ class Backend {
   virtual void SetClipboardText(const std::string& utf8) = 0;
 
   virtual Metrics GetMetrics() = 0;
+
+  // The address of the accessibility bus as the desktop publishes it on the display, for programs
+  // that cannot ask the user's session bus; empty when none is published. Read anew at each call.
+  virtual std::string PublishedAccessibilityBus() = 0;
 };
 
 }  // namespace platform

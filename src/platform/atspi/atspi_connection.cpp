@@ -34,8 +34,8 @@ std::unique_ptr<AtspiConnection> AtspiConnection::Open(const SdBusApi& api, Even
   if (!c->source_) return nullptr;
   sd_bus* bus = c->source_->Bus();
   // Slots are left floating: they go with the connection.
-  if (api.sd_bus_add_fallback(bus, nullptr, kAccessiblePrefix, BusCallback<&AtspiConnection::OnObjectCall>,
-                              c.get()) < 0 ||
+  if (api.sd_bus_add_fallback(bus, nullptr, kAccessiblePrefix, BusCallback<&ObjectHandler::Handle>,
+                              &c->handler_) < 0 ||
       api.sd_bus_add_object(bus, nullptr, "/org/a11y/atspi/cache", BusCallback<&AtspiConnection::OnCacheCall>,
                             c.get()) < 0)
     return nullptr;
@@ -55,11 +55,6 @@ AtspiConnection::~AtspiConnection() {
                                   kRootPath);
   // While every part is whole: closing may still dispatch what arrives meanwhile.
   source_->Close();
-}
-
-int AtspiConnection::OnObjectCall(sd_bus_message* m) {
-  if (!api_.sd_bus_message_is_method_call(m, nullptr, nullptr)) return 0;
-  return handler_.Handle(m);
 }
 
 int AtspiConnection::OnCacheCall(sd_bus_message* m) {
@@ -123,6 +118,8 @@ int AtspiConnection::OnRegisteredEvents(sd_bus_message* m) {
   if (api.sd_bus_message_is_method_error(m, nullptr) ||
       api.sd_bus_message_enter_container(m, 'a', "(ss)") < 0)
     return 0;
+  // The signals that follow are believed from this sender only; those before the answer are in it.
+  if (const char* sender = api.sd_bus_message_get_sender(m)) registryName_ = sender;
   const char* bus = nullptr;
   const char* event = nullptr;
   while (api.sd_bus_message_read(m, "(ss)", &bus, &event) > 0) listeners_.Add(bus, event);
@@ -131,6 +128,7 @@ int AtspiConnection::OnRegisteredEvents(sd_bus_message* m) {
 }
 
 int AtspiConnection::OnListenerRegistered(sd_bus_message* m) {
+  if (!IsFrom(api_, m, registryName_)) return 0;
   const char* bus = nullptr;
   const char* event = nullptr;
   if (api_.sd_bus_message_read(m, "ss", &bus, &event) >= 0) listeners_.Add(bus, event);
@@ -139,6 +137,7 @@ int AtspiConnection::OnListenerRegistered(sd_bus_message* m) {
 }
 
 int AtspiConnection::OnListenerDeregistered(sd_bus_message* m) {
+  if (!IsFrom(api_, m, registryName_)) return 0;
   const char* bus = nullptr;
   const char* event = nullptr;
   if (api_.sd_bus_message_read(m, "ss", &bus, &event) >= 0) listeners_.Remove(bus, event);

@@ -35,7 +35,6 @@ class AtspiConnection {
  private:
   AtspiConnection(const SdBusApi& api, a11y::Tree& tree);
 
-  int OnObjectCall(sd_bus_message* m);
   int OnCacheCall(sd_bus_message* m);
   int OnRunning(sd_bus_message* m);
   int OnEmbedded(sd_bus_message* m);
@@ -50,6 +49,7 @@ class AtspiConnection {
   const SdBusApi& api_;
   a11y::Tree& tree_;
   BusIdentity identity_;
+  std::string registryName_;  // the registry's unique name, from its first answer
   ObjectHandler handler_;
   EventListeners listeners_;
   // Whether some client listens, by event kind and state, as last worked out from listeners_.

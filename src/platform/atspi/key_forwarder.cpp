@@ -60,6 +60,7 @@ int KeyForwarder::OnListeners(sd_bus_message* m) {
   if (api_.sd_bus_message_is_method_error(m, nullptr) ||
       api_.sd_bus_message_enter_container(m, 'a', kListener) < 0)
     return 0;
+  if (const char* sender = api_.sd_bus_message_get_sender(m)) registry_ = sender;
   for (;;) {
     const std::string listener = ReadListener(m);
     if (listener.empty()) break;
@@ -69,11 +70,13 @@ int KeyForwarder::OnListeners(sd_bus_message* m) {
 }
 
 int KeyForwarder::OnRegistered(sd_bus_message* m) {
+  if (!IsFrom(api_, m, registry_)) return 0;
   if (std::string listener = ReadListener(m); !listener.empty()) listeners_.push_back(listener);
   return 0;
 }
 
 int KeyForwarder::OnDeregistered(sd_bus_message* m) {
+  if (!IsFrom(api_, m, registry_)) return 0;
   const std::string listener = ReadListener(m);
   if (auto it = std::find(listeners_.begin(), listeners_.end(), listener); it != listeners_.end())
     listeners_.erase(it);

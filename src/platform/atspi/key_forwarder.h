@@ -43,6 +43,7 @@ class KeyForwarder {
 
   const SdBusApi& api_;
   sd_bus* bus_;
+  std::string registry_;                // who answered GetKeystrokeListeners: the one believed
   std::vector<std::string> listeners_;  // "bus path" of each registration, repeats kept
   std::vector<std::unique_ptr<Pending>> pending_;
 };

@@ -93,6 +93,7 @@ Ref ObjectHandler::RefOf(a11y::NodeId node) const {
 }
 
 int ObjectHandler::Handle(sd_bus_message* call) {
+  if (api_.sd_bus_message_is_method_call(call, nullptr, nullptr) <= 0) return 0;
   const auto node = NodeOfPath(OrEmpty(api_.sd_bus_message_get_path(call)));
   if (!node || !tree_.Exists(*node)) return 0;
   const Request request{api_, tree_, identity_, call, *node};

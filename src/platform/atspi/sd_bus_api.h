@@ -49,6 +49,7 @@ namespace platform::atspi {
   X(sd_bus_message_get_member)        \
   X(sd_bus_message_get_interface)     \
   X(sd_bus_message_get_path)          \
+  X(sd_bus_message_get_sender)        \
   X(sd_bus_message_is_method_call)    \
   X(sd_bus_message_is_method_error)   \
   X(sd_bus_message_has_signature)     \
@@ -64,6 +65,13 @@ struct SdBusApi {
   // be, with the reason in `error`.
   static const SdBusApi* Load(std::string& error);
 };
+
+// Whether `m` comes from the connection named `sender`: anyone may send a signal to anyone, so
+// signals are believed only from whoever the bus says sent them.
+inline bool IsFrom(const SdBusApi& api, sd_bus_message* m, const std::string& sender) {
+  const char* from = api.sd_bus_message_get_sender(m);
+  return from && !sender.empty() && sender == from;
+}
 
 template <class T>
 struct MemberClass;

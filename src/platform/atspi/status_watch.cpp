@@ -73,6 +73,7 @@ int StatusWatch::OnStatus(sd_bus_message* m) {
   if (api_.sd_bus_message_is_method_error(m, nullptr)) {
     enabled_ = screenReader_ = false;
   } else {
+    if (const char* sender = api_.sd_bus_message_get_sender(m)) launcher_ = sender;
     ReadFlags(m);
   }
   Update();
@@ -80,6 +81,7 @@ int StatusWatch::OnStatus(sd_bus_message* m) {
 }
 
 int StatusWatch::OnPropertiesChanged(sd_bus_message* m) {
+  if (!IsFrom(api_, m, launcher_)) return 0;
   const char* iface = nullptr;
   if (api_.sd_bus_message_read(m, "s", &iface) < 0 || std::string_view(iface) != kStatus) return 0;
   ReadFlags(m);
@@ -91,9 +93,11 @@ int StatusWatch::OnNameOwnerChanged(sd_bus_message* m) {
   const char* name = nullptr;
   const char* oldOwner = nullptr;
   const char* newOwner = nullptr;
-  if (api_.sd_bus_message_read(m, "sss", &name, &oldOwner, &newOwner) < 0 ||
+  if (!IsFrom(api_, m, "org.freedesktop.DBus") ||
+      api_.sd_bus_message_read(m, "sss", &name, &oldOwner, &newOwner) < 0 ||
       std::string_view(name) != kBusName)
     return 0;
+  launcher_ = newOwner;
   enabled_ = screenReader_ = false;
   // Whatever it was, the old launcher's bus is gone with it.
   if (on_) {

@@ -36,6 +36,7 @@ class StatusWatch {
 
   const SdBusApi& api_;
   ChangeFn onChange_;
+  std::string launcher_;  // org.a11y.Bus's owner: its property changes are believed from it only
   bool enabled_ = false;
   bool screenReader_ = false;
   bool on_ = false;             // told on, with an address

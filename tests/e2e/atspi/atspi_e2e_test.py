@@ -45,6 +45,12 @@ def registry_children():
     return out.count("/org/a11y/atspi/accessible/root")
 
 
+def display_address():
+    """The accessibility bus's address as the launcher published it on the root window."""
+    out = subprocess.check_output(["xprop", "-root", "AT_SPI_BUS"]).decode()
+    return out[out.find('"') + 1:out.rfind('"')]
+
+
 def mapped_libraries(pid):
     with open("/proc/%d/maps" % pid) as maps:
         return {line.split()[-1] for line in maps if "/" in line}
@@ -305,6 +311,10 @@ class ErrorBox(unittest.TestCase):
 
 
 class WithoutAccessibility(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        import pyatspi
+        cls.pyatspi = pyatspi
     def check_absent(self, rowmark, library_expected):
         time.sleep(1.0)
         self.assertIsNone(find_app(rowmark.proc.pid))
@@ -319,13 +329,29 @@ class WithoutAccessibility(unittest.TestCase):
         finally:
             self.assertEqual(rowmark.stop(), "")
 
-    def test_no_session_bus_loads_no_bus_library(self):
+    def test_no_session_bus_nor_address_on_the_display_loads_no_bus_library(self):
+        address = display_address()
+        self.assertTrue(address.startswith("unix:"), address)
+        subprocess.check_call(["xprop", "-root", "-remove", "AT_SPI_BUS"])
         empty = tempfile.mkdtemp(dir=os.environ["XDG_RUNTIME_DIR"])
         rowmark = Rowmark(DBUS_SESSION_BUS_ADDRESS=None, XDG_RUNTIME_DIR=empty)
         try:
             self.check_absent(rowmark, False)
         finally:
             rowmark.stop()
+            subprocess.check_call(["xprop", "-root", "-f", "AT_SPI_BUS", "8s", "-set", "AT_SPI_BUS", address])
+
+    def test_without_a_session_bus_the_address_on_the_display_is_used(self):
+        # As when started through sudo, or by another account on the same display.
+        empty = tempfile.mkdtemp(dir=os.environ["XDG_RUNTIME_DIR"])
+        rowmark = Rowmark(DBUS_SESSION_BUS_ADDRESS=None, XDG_RUNTIME_DIR=empty)
+        try:
+            app = wait_for(lambda: find_app(rowmark.proc.pid))
+            self.assertIsNotNone(app)
+            table = app.getChildAtIndex(0).getChildAtIndex(0)
+            self.assertEqual(table.getRole(), self.pyatspi.ROLE_TABLE)
+        finally:
+            self.assertEqual(rowmark.stop(), "")
 
     def test_a_library_that_does_not_load_is_said_once_and_the_program_goes_on(self):
         fake = tempfile.mkdtemp(dir=os.environ["XDG_RUNTIME_DIR"])
