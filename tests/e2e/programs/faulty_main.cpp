@@ -32,10 +32,16 @@ int main() {
     std::fprintf(stderr, "%s\n", failure.c_str());
     return 1;
   }
+  platform::Backend* display = backend.get();  // the application's, for as long as the bridge lives
   ui::TApplication application(std::move(backend), "rowmark_faulty");
   ui::Application = &application;
   ui::RequireDerivedFormResource = true;
-  application.EnableAccessibility(platform::atspi::CreateAtspiBridge, ROWMARK_VERSION);
+  application.EnableAccessibility(
+      [display](platform::EventLoop& loop, platform::a11y::Tree& tree) {
+        return platform::atspi::CreateAtspiBridge(loop, tree,
+                                                  [display] { return display->PublishedAccessibilityBus(); });
+      },
+      ROWMARK_VERSION);
   try {
     application.Initialize();
     application.CreateForm(FaultyForm);
