@@ -47,10 +47,16 @@ int main(int /*argc*/, char** argv) {
     std::fprintf(stderr, "%s\n", failure.c_str());
     return 1;
   }
+  platform::Backend* display = backend.get();  // the application's, for as long as the bridge lives
   ui::TApplication application(std::move(backend), ProgramTitle(argv[0]));
   ui::Application = &application;
   ui::RequireDerivedFormResource = true;
-  ui::Application->EnableAccessibility(platform::atspi::CreateAtspiBridge, ROWMARK_VERSION);
+  ui::Application->EnableAccessibility(
+      [display](platform::EventLoop& loop, platform::a11y::Tree& tree) {
+        return platform::atspi::CreateAtspiBridge(loop, tree,
+                                                  [display] { return display->PublishedAccessibilityBus(); });
+      },
+      ROWMARK_VERSION);
   try {
     ui::Application->Initialize();
     ui::Application->CreateForm(Form1);

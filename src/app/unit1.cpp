@@ -19,7 +19,6 @@ TForm1::TForm1(ui::TComponent* AOwner) : ui::TForm(AOwner) {
   published.Method("StringGrid1Click", this, &TForm1::StringGrid1Click);
   published.Method("StringGrid1DrawCell", this, &TForm1::StringGrid1DrawCell);
   InitInheritedComponent(published);
-  StringGrid1->RowHighlighted = [this](int aRow) { return Marked(*StringGrid1, aRow); };
 }
 
 void TForm1::FormActivate(ui::TObject* /*Sender*/) {

@@ -16,7 +16,7 @@ using NodeId = std::uint32_t;
 constexpr NodeId kApplication = 0;  // the root: the program itself
 constexpr NodeId kNoNode = 0xFFFFFFFFu;
 
-enum class Role { Application, Frame, Table, TableCell, ColumnHeader };
+enum class Role { Application, Frame, Alert, Table, TableCell, ColumnHeader, PushButton, Label };
 
 enum class State : std::uint32_t {
   Active,
@@ -31,6 +31,9 @@ enum class State : std::uint32_t {
   ManagesDescendants,
   MultiSelectable,
   Resizable,
+  Modal,
+  SingleLine,
+  MultiLine,
 };
 
 using States = std::uint32_t;
@@ -43,7 +46,7 @@ enum class EventKind {
   NameChanged,              // the node's name is now Name(node)
   SelectionChanged,         // on a table: which of its rows are selected changed
   ActiveDescendantChanged,  // on a table: child is the cell that now holds the focus
-  WindowActivated,          // on a frame
+  WindowActivated,          // on a window: a frame or an alert
   WindowDeactivated,
 };
 
@@ -54,6 +57,22 @@ struct Event {
   bool on = false;
   NodeId child = kNoNode;
   friend bool operator==(const Event&, const Event&) = default;
+};
+
+// One thing a node can be made to do: its name ("click"), what it does, and the key that does it
+// as toolkits write it ("<Alt>o"); the last two may be empty.
+struct Action {
+  std::string name{};
+  std::string description{};
+  std::string keyBinding{};
+};
+
+// How a node stands to another: the alert DescribedBy its message, which is DescriptionFor it.
+enum class Relation { DescribedBy, DescriptionFor };
+struct RelationTo {
+  Relation kind = Relation::DescribedBy;
+  NodeId target = kNoNode;
+  friend bool operator==(const RelationTo&, const RelationTo&) = default;
 };
 
 // A table's cell position: data rows and columns from 0; the header row's cells have row -1.
@@ -73,10 +92,12 @@ class Tree {
   virtual bool Exists(NodeId node) const = 0;
   virtual Role RoleOf(NodeId node) const = 0;
   virtual std::string Name(NodeId node) const = 0;
+  virtual std::string Description(NodeId node) const = 0;
   virtual NodeId Parent(NodeId node) const = 0;  // kNoNode for the application
   virtual int ChildCount(NodeId node) const = 0;
   virtual NodeId Child(NodeId node, int index) const = 0;  // kNoNode outside 0..ChildCount-1
   virtual int IndexInParent(NodeId node) const = 0;
+  virtual std::vector<RelationTo> Relations(NodeId node) const = 0;
   virtual States StatesOf(NodeId node) const = 0;
   // In screen coordinates, as the node shows now (a scrolled-out cell lies outside its table).
   virtual gfx::Rect Extents(NodeId node) const = 0;
@@ -96,9 +117,16 @@ class Tree {
   // focused cell, as if they had just been reached.
   virtual std::vector<Event> Announcement() const = 0;
 
-  virtual std::vector<std::string> Actions(NodeId node) const = 0;
+  virtual std::vector<Action> Actions(NodeId node) const = 0;
   // Runs action `index` later, from the loop, as the user's own input would; false if there is none.
   virtual bool DoAction(NodeId node, int index) = 0;
+
+  // Text: for a node that shows text (HasText), what it shows, read-only, UTF-8 with lines split by
+  // '\n'; offsets count code points.
+  virtual bool HasText(NodeId node) const = 0;
+  virtual std::string Text(NodeId node) const = 0;
+  // Where character `offset` shows, in screen coordinates; empty outside the text.
+  virtual gfx::Rect CharacterExtents(NodeId node, int offset) const = 0;
 };
 
 }  // namespace platform::a11y

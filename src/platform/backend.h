@@ -159,8 +159,8 @@ class Backend {
   virtual void Present(WindowId window, const gfx::PixelBuffer& frame, std::span<const gfx::Rect> rects) = 0;
 
   // Takes the next event. With wait, blocks in Loop() until one comes, serving every other source
-  // and deadline meanwhile; returns false when none is pending (without wait) or none can come any
-  // more (with wait).
+  // and deadline meanwhile; returns false when none is pending (without wait), once work posted to
+  // the loop has run (with wait: the caller looks again), or when none can come any more.
   virtual bool NextEvent(Event& event, bool wait) = 0;
 
   // The program's one wait, which NextEvent blocks in: other parts of the program add their
@@ -171,6 +171,10 @@ class Backend {
   virtual void SetClipboardText(const std::string& utf8) = 0;
 
   virtual Metrics GetMetrics() = 0;
+
+  // The address of the accessibility bus as the desktop publishes it on the display, for programs
+  // that cannot ask the user's session bus; empty when none is published. Read anew at each call.
+  virtual std::string PublishedAccessibilityBus() = 0;
 };
 
 }  // namespace platform

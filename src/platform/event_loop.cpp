@@ -48,6 +48,21 @@ void EventLoop::CancelDeadline(DeadlineId id) {
   std::erase_if(deadlines_, [id](const Deadline& d) { return d.id == id; });
 }
 
+void EventLoop::Post(std::function<void()> fn) {
+  assert(fn);
+  posted_.push_back(std::move(fn));
+}
+
+bool EventLoop::RunPosted() {
+  if (posted_.empty()) return false;
+  // What the posted work posts in turn waits for the next turn.
+  std::vector<std::function<void()>> now;
+  now.swap(posted_);
+  for (std::function<void()>& fn : now) fn();
+  ++postedTurns_;
+  return true;
+}
+
 void EventLoop::Compact() {
   std::erase_if(sources_, [](const Source& s) { return s.removed; });
 }
@@ -64,7 +79,7 @@ bool EventLoop::Prepare() {
 }
 
 int EventLoop::TimeoutMs(bool wait, bool busy) const {
-  if (!wait || busy) return 0;
+  if (!wait || busy || !posted_.empty()) return 0;
   if (deadlines_.empty()) return -1;
   Clock::time_point earliest = deadlines_.front().when;
   for (const Deadline& d : deadlines_) earliest = std::min(earliest, d.when);
@@ -100,9 +115,11 @@ bool EventLoop::RunOnce(bool wait) {
     ids.push_back(s.id);
   }
   const int timeout = TimeoutMs(wait, busy);
-  int n;
-  while ((n = poll(fds.data(), fds.size(), timeout)) < 0 && errno == EINTR) {
-  }
+  int n = 0;
+  // Nothing to wait for and no time to wait: no system call.
+  if (!fds.empty() || timeout != 0)
+    while ((n = poll(fds.data(), fds.size(), timeout)) < 0 && errno == EINTR) {
+    }
   bool ran = busy;
   for (std::size_t i = 0; n > 0 && i < fds.size(); ++i) {
     if (fds[i].revents == 0) continue;
@@ -116,6 +133,7 @@ bool EventLoop::RunOnce(bool wait) {
     ran = true;
   }
   ran |= RunDueDeadlines();
+  ran |= RunPosted();
   if (--running_ == 0) Compact();
   return ran;
 }

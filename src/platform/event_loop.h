@@ -31,6 +31,12 @@ class EventLoop {
   DeadlineId AddDeadline(Clock::time_point when, std::function<void()> fn);
   void CancelDeadline(DeadlineId id);
 
+  // Runs `fn` at the loop's next turn, after the sources that are ready then, in the order posted:
+  // for work that must not run inside the caller (a library's callback, say). Turns that run
+  // posted work are counted, so that whoever waits can tell and look again at once.
+  void Post(std::function<void()> fn);
+  std::uint64_t PostedTurns() const { return postedTurns_; }
+
   // Prepares every source, then waits (blocking only when `wait` and no source said it has work)
   // until a descriptor is ready or the earliest deadline passes, and runs the callbacks of what is
   // ready and of every deadline due. Returns true when a prepare reported work or a callback ran.
@@ -38,6 +44,7 @@ class EventLoop {
 
   std::size_t SourceCount() const;
   std::size_t DeadlineCount() const { return deadlines_.size(); }
+  std::size_t PostedCount() const { return posted_.size(); }
 
  private:
   struct Source {
@@ -57,10 +64,13 @@ class EventLoop {
   bool Prepare();
   int TimeoutMs(bool wait, bool busy) const;
   bool RunDueDeadlines();
+  bool RunPosted();
   void Compact();
 
   std::vector<Source> sources_;
   std::vector<Deadline> deadlines_;  // unordered; there are only ever a few
+  std::vector<std::function<void()>> posted_;
+  std::uint64_t postedTurns_ = 0;
   SourceId nextSource_ = 1;
   DeadlineId nextDeadline_ = 1;
   int running_ = 0;  // nesting depth of RunOnce; removed sources are erased at depth 0

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "ui/application.h"
+#include "ui/form.h"
+
 namespace ui {
 
-using platform::a11y::Bit;
 using platform::a11y::EventKind;
 using platform::a11y::kApplication;
 using platform::a11y::kNoNode;
@@ -14,222 +16,336 @@ using platform::a11y::States;
 
 namespace {
 
-TStringGrid* FirstGrid(const TForm& form) {
-  for (TControl* c : form.Controls())
-    if (auto* grid = dynamic_cast<TStringGrid*>(c)) return grid;
-  return nullptr;
-}
-
 TAccessibility::Event StateEvent(TAccessibility::NodeId node, State state, bool on) {
   return {.kind = EventKind::StateChanged, .node = node, .state = state, .on = on};
 }
 
 }  // namespace
 
-TAccessibility::TAccessibility(TForm& form, std::string programName, std::string version, Poster post)
-    : form_(form),
-      programName_(std::move(programName)),
-      version_(std::move(version)),
-      post_(std::move(post)) {
-  if (TStringGrid* grid = FirstGrid(form)) {
-    grid_.emplace(*grid, kTable, kFirstCell);
-    grid->OnCellChanged = [this](int aCol, int aRow) { CellChanged(aCol, aRow); };
+// Turns the objects' own changes into events on their nodes.
+class TAccessibility::EventSink : public TAccessible::Changes {
+ public:
+  EventSink(const TAccessibility& model, std::vector<Event>& out) : model_(model), out_(out) {}
+  void StateChanged(const TAccessible& object, State state, bool on) override {
+    out_.push_back(StateEvent(model_.NodeOf(&object), state, on));
   }
+  void NameChanged(const TAccessible& object) override {
+    out_.push_back({.kind = EventKind::NameChanged, .node = model_.NodeOf(&object)});
+  }
+  void SelectionChanged(const TAccessible& table) override {
+    out_.push_back({.kind = EventKind::SelectionChanged, .node = model_.NodeOf(&table)});
+  }
+
+ private:
+  const TAccessibility& model_;
+  std::vector<Event>& out_;
+};
+
+TAccessibility::TAccessibility(TApplication& application, std::string programName, std::string version)
+    : application_(application), programName_(std::move(programName)), version_(std::move(version)) {
   Resync();
 }
 
 TAccessibility::~TAccessibility() {
   *alive_ = false;
-  if (grid_) grid_->Grid().OnCellChanged = nullptr;
+  for (auto& [node, object] : objects_) object->model_ = nullptr;
+}
+
+TAccessibility::NodeId TAccessibility::NodeOf(const TAccessible* object) const {
+  if (!object) return kNoNode;
+  if (object->model_ != this) {
+    object->model_ = const_cast<TAccessibility*>(this);
+    object->node_ = ++lastNode_;
+    objects_.emplace(object->node_, const_cast<TAccessible*>(object));
+  }
+  return object->node_;
+}
+
+TAccessible* TAccessibility::ObjectOf(NodeId node) const {
+  const auto it = objects_.find(node);
+  return it == objects_.end() ? nullptr : it->second;
+}
+
+void TAccessibility::Forget(TAccessible& object) {
+  objects_.erase(object.node_);
+  object.model_ = nullptr;
+}
+
+std::vector<TForm*> TAccessibility::Forms() const {
+  std::vector<TForm*> forms;
+  for (TComponent* c : application_.Components())
+    if (auto* form = dynamic_cast<TForm*>(c); form && form->Visible() && form->Accessible())
+      forms.push_back(form);
+  return forms;
+}
+
+TAccessibility::Focus TAccessibility::FocusNow(const std::vector<TForm*>& forms) const {
+  for (TForm* form : forms) {
+    if (!form->WindowFocused() || !form->ActiveControl()) continue;
+    const TAccessible* control = form->ActiveControl()->Accessible();
+    if (!control) continue;
+    return {NodeOf(control), NodeOf(control->FocusedDescendant())};
+  }
+  return {};
 }
 
 void TAccessibility::Resync() {
-  told_.active = form_.WindowFocused();
-  told_.focus = grid_ ? grid_->FocusedCell() : kNoNode;
-  told_.selected.clear();
-  if (grid_)
-    for (int r = 0; r < grid_->Grid().RowCount(); ++r) told_.selected.push_back(grid_->RowSelected(r));
-  changedCells_.clear();
+  const std::vector<TForm*> forms = Forms();
+  told_.windows.clear();
+  std::vector<Event> ignored;
+  EventSink sink(*this, ignored);
+  for (TForm* form : forms) {
+    told_.windows.emplace_back(NodeOf(form->Accessible()), form->WindowFocused());
+    for (TAccessible* control : form->AccessibleControls()) control->TakeChanges(sink, false);
+  }
+  told_.focus = FocusNow(forms);
 }
 
-void TAccessibility::CellChanged(int aCol, int aRow) {
-  const NodeId cell = grid_->Cell(aCol, aRow);
-  if (std::find(changedCells_.begin(), changedCells_.end(), cell) == changedCells_.end())
-    changedCells_.push_back(cell);
+void TAccessibility::AddFocusOff(std::vector<Event>& out, const Focus& focus) const {
+  if (focus.descendant != kNoNode && ObjectOf(focus.descendant))
+    out.push_back(StateEvent(focus.descendant, State::Focused, false));
+  if (focus.control != kNoNode && ObjectOf(focus.control))
+    out.push_back(StateEvent(focus.control, State::Focused, false));
+}
+
+void TAccessibility::AddFocusOn(std::vector<Event>& out, const Focus& focus) const {
+  out.push_back(StateEvent(focus.control, State::Focused, true));
+  if (focus.descendant == kNoNode) return;
+  out.push_back(StateEvent(focus.descendant, State::Focused, true));
+  out.push_back(
+      {.kind = EventKind::ActiveDescendantChanged, .node = focus.control, .child = focus.descendant});
 }
 
 std::vector<TAccessibility::Event> TAccessibility::TakeEvents() {
   std::vector<Event> out;
-  const bool active = form_.WindowFocused();
-  const NodeId focus = grid_ ? grid_->FocusedCell() : kNoNode;
-  if (active && !told_.active) {
-    out.push_back(StateEvent(kFrame, State::Active, true));
-    out.push_back({.kind = EventKind::WindowActivated, .node = kFrame});
+  const std::vector<TForm*> forms = Forms();
+  const Focus focus = FocusNow(forms);
+  if (focus.control == kNoNode && told_.focus.control != kNoNode) {
+    AddFocusOff(out, told_.focus);
+    told_.focus = {};
   }
-  if (told_.focus != kNoNode && focus == kNoNode) {
-    out.push_back(StateEvent(told_.focus, State::Focused, false));
-    out.push_back(StateEvent(kTable, State::Focused, false));
-    told_.focus = kNoNode;
+  std::vector<std::pair<NodeId, bool>> windows;
+  for (TForm* form : forms) windows.emplace_back(NodeOf(form->Accessible()), form->WindowFocused());
+  const auto wasActive = [this](NodeId node) {
+    return std::any_of(told_.windows.begin(), told_.windows.end(),
+                       [node](const auto& w) { return w.first == node && w.second; });
+  };
+  const auto isActive = [&windows](NodeId node) {
+    return std::any_of(windows.begin(), windows.end(),
+                       [node](const auto& w) { return w.first == node && w.second; });
+  };
+  for (const auto& [node, active] : told_.windows) {
+    if (!active || isActive(node) || !ObjectOf(node)) continue;
+    out.push_back(StateEvent(node, State::Active, false));
+    out.push_back({.kind = EventKind::WindowDeactivated, .node = node});
   }
-  if (!active && told_.active) {
-    out.push_back(StateEvent(kFrame, State::Active, false));
-    out.push_back({.kind = EventKind::WindowDeactivated, .node = kFrame});
+  for (const auto& [node, active] : windows) {
+    if (!active || wasActive(node)) continue;
+    out.push_back(StateEvent(node, State::Active, true));
+    out.push_back({.kind = EventKind::WindowActivated, .node = node});
   }
-  told_.active = active;
-  AddSelectionEvents(out);
-  AddFocusEvents(out, focus);
+  told_.windows = std::move(windows);
+  EventSink sink(*this, out);
+  for (TForm* form : forms)
+    for (TAccessible* control : form->AccessibleControls()) control->TakeChanges(sink, true);
+  if (focus.control != kNoNode && focus != told_.focus) {
+    if (focus.control == told_.focus.control) {
+      if (told_.focus.descendant != kNoNode && ObjectOf(told_.focus.descendant))
+        out.push_back(StateEvent(told_.focus.descendant, State::Focused, false));
+      if (focus.descendant != kNoNode) {
+        out.push_back(StateEvent(focus.descendant, State::Focused, true));
+        out.push_back(
+            {.kind = EventKind::ActiveDescendantChanged, .node = focus.control, .child = focus.descendant});
+      }
+    } else {
+      AddFocusOff(out, told_.focus);
+      AddFocusOn(out, focus);
+    }
+    told_.focus = focus;
+  }
   return out;
 }
 
-void TAccessibility::AddSelectionEvents(std::vector<Event>& out) {
-  std::vector<NodeId> cells;
-  cells.swap(changedCells_);
-  std::vector<int> rows;
-  for (NodeId cell : cells)
-    if (std::find(rows.begin(), rows.end(), grid_->GridRow(cell)) == rows.end())
-      rows.push_back(grid_->GridRow(cell));
-  for (int row : rows) {
-    const bool selected = grid_->RowSelected(row);
-    if (static_cast<std::size_t>(row) < told_.selected.size() && told_.selected[row] != selected) {
-      told_.selected[row] = selected;
-      for (int c = 0; c < grid_->ColumnCount(); ++c)
-        out.push_back(StateEvent(grid_->Cell(c, row), State::Selected, selected));
-      out.push_back({.kind = EventKind::SelectionChanged, .node = kTable});
-    }
-    for (NodeId cell : cells)
-      if (grid_->GridRow(cell) == row) out.push_back({.kind = EventKind::NameChanged, .node = cell});
+std::vector<TAccessibility::Event> TAccessibility::TakeClosing(TForm& form) {
+  std::vector<Event> out;
+  const NodeId node = NodeOf(form.Accessible());
+  const TAccessible* focused = ObjectOf(told_.focus.control);
+  if (focused && &focused->Form() == &form) {
+    AddFocusOff(out, told_.focus);
+    told_.focus = {};
   }
-}
-
-void TAccessibility::AddFocusEvents(std::vector<Event>& out, NodeId focus) {
-  if (focus == told_.focus || focus == kNoNode) return;
-  if (told_.focus == kNoNode)
-    out.push_back(StateEvent(kTable, State::Focused, true));
-  else
-    out.push_back(StateEvent(told_.focus, State::Focused, false));
-  out.push_back(StateEvent(focus, State::Focused, true));
-  out.push_back({.kind = EventKind::ActiveDescendantChanged, .node = kTable, .child = focus});
-  told_.focus = focus;
+  for (auto it = told_.windows.begin(); it != told_.windows.end(); ++it) {
+    if (it->first != node) continue;
+    if (it->second) {
+      out.push_back(StateEvent(node, State::Active, false));
+      out.push_back({.kind = EventKind::WindowDeactivated, .node = node});
+    }
+    told_.windows.erase(it);
+    break;
+  }
+  return out;
 }
 
 bool TAccessibility::Exists(NodeId node) const {
-  return node == kApplication || node == kFrame || (grid_ && node == kTable) || IsCell(node);
+  return node == kApplication || ObjectOf(node);
 }
 
 Role TAccessibility::RoleOf(NodeId node) const {
-  if (node == kApplication) return Role::Application;
-  if (node == kFrame) return Role::Frame;
-  if (node == kTable) return Role::Table;
-  return grid_->SpotOf(node).row < 0 ? Role::ColumnHeader : Role::TableCell;
+  const TAccessible* o = ObjectOf(node);
+  return o ? o->RoleOf() : Role::Application;
 }
 
 std::string TAccessibility::Name(NodeId node) const {
   if (node == kApplication) return programName_;
-  if (node == kFrame) return form_.Caption();
-  if (IsCell(node)) return grid_->Grid().Cells(grid_->GridCol(node), grid_->GridRow(node));
-  return {};
+  const TAccessible* o = ObjectOf(node);
+  return o ? o->Name() : std::string();
+}
+
+std::string TAccessibility::Description(NodeId node) const {
+  const TAccessible* o = ObjectOf(node);
+  return o ? o->Description() : std::string();
 }
 
 TAccessibility::NodeId TAccessibility::Parent(NodeId node) const {
-  if (node == kFrame) return kApplication;
-  if (node == kTable) return kFrame;
-  if (IsCell(node)) return kTable;
-  return kNoNode;
+  const TAccessible* o = ObjectOf(node);
+  if (!o) return kNoNode;
+  return o->Parent() ? NodeOf(o->Parent()) : kApplication;
 }
 
 int TAccessibility::ChildCount(NodeId node) const {
-  if (node == kApplication) return 1;
-  if (node == kFrame) return grid_ ? 1 : 0;
-  if (node == kTable) return grid_->ChildCount();
-  return 0;
+  if (node == kApplication) return static_cast<int>(Forms().size());
+  const TAccessible* o = ObjectOf(node);
+  return o ? o->ChildCount() : 0;
 }
 
 TAccessibility::NodeId TAccessibility::Child(NodeId node, int index) const {
-  if (index < 0 || index >= ChildCount(node)) return kNoNode;
-  if (node == kApplication) return kFrame;
-  if (node == kFrame) return kTable;
-  return kFirstCell + static_cast<NodeId>(index);
+  if (node == kApplication) {
+    const std::vector<TForm*> forms = Forms();
+    return index >= 0 && index < static_cast<int>(forms.size()) ? NodeOf(forms[index]->Accessible())
+                                                                : kNoNode;
+  }
+  const TAccessible* o = ObjectOf(node);
+  return o ? NodeOf(o->Child(index)) : kNoNode;
 }
 
 int TAccessibility::IndexInParent(NodeId node) const {
-  if (node == kFrame || node == kTable) return 0;
-  if (IsCell(node)) return static_cast<int>(node - kFirstCell);
+  const TAccessible* o = ObjectOf(node);
+  if (!o) return -1;
+  if (o->Parent()) return o->IndexInParent();
+  const std::vector<TForm*> forms = Forms();
+  for (std::size_t i = 0; i < forms.size(); ++i)
+    if (forms[i]->Accessible() == o) return static_cast<int>(i);
   return -1;
 }
 
-States TAccessibility::StatesOf(NodeId node) const {
-  if (node == kFrame) {
-    States s = Bit(State::Enabled) | Bit(State::Sensitive) | Bit(State::Resizable);
-    if (form_.Visible()) s |= Bit(State::Showing) | Bit(State::Visible);
-    if (form_.WindowFocused()) s |= Bit(State::Active);
-    return s;
-  }
-  if (node == kTable) return grid_->TableStates();
-  if (IsCell(node)) return grid_->CellStates(node);
-  return 0;
+std::vector<platform::a11y::RelationTo> TAccessibility::Relations(NodeId node) const {
+  std::vector<platform::a11y::RelationTo> out;
+  if (const TAccessible* o = ObjectOf(node))
+    for (const TAccessible::Related& r : o->Relations())
+      if (r.target) out.push_back({r.kind, NodeOf(r.target)});
+  return out;
 }
 
-gfx::Rect TAccessibility::WindowExtents(NodeId /*node*/) const {
-  if (platform::Backend* backend = form_.Backend()) return backend->ScreenRect(form_.Handle());
-  return {form_.Left(), form_.Top(), form_.Left() + form_.ClientWidth(), form_.Top() + form_.ClientHeight()};
+States TAccessibility::StatesOf(NodeId node) const {
+  const TAccessible* o = ObjectOf(node);
+  return o ? o->StatesOf() : 0;
+}
+
+gfx::Rect TAccessibility::Origin(const TForm& form) const {
+  if (platform::Backend* backend = form.Backend()) return backend->ScreenRect(form.Handle());
+  return {form.Left(), form.Top(), form.Left() + form.ClientWidth(), form.Top() + form.ClientHeight()};
+}
+
+gfx::Rect TAccessibility::WindowExtents(NodeId node) const {
+  const TAccessible* o = ObjectOf(node);
+  return o ? Origin(o->Form()) : gfx::Rect{};
 }
 
 gfx::Rect TAccessibility::Extents(NodeId node) const {
-  const gfx::Rect window = WindowExtents(node);
-  if (node == kFrame) return window;
-  if (node == kTable) return grid_->TableRect().Offset(window.Left, window.Top);
-  if (IsCell(node)) return grid_->CellRectInWindow(node).Offset(window.Left, window.Top);
-  return {};
+  const TAccessible* o = ObjectOf(node);
+  if (!o) return {};
+  const gfx::Rect window = Origin(o->Form());
+  return o->Bounds().Offset(window.Left, window.Top);
 }
 
 int TAccessibility::RowCount(NodeId table) const {
-  return table == kTable ? grid_->RowCount() : 0;
+  const TAccessible* o = ObjectOf(table);
+  return o ? o->RowCount() : 0;
 }
 
 int TAccessibility::ColumnCount(NodeId table) const {
-  return table == kTable ? grid_->ColumnCount() : 0;
+  const TAccessible* o = ObjectOf(table);
+  return o ? o->ColumnCount() : 0;
 }
 
 TAccessibility::NodeId TAccessibility::CellAt(NodeId table, int row, int col) const {
-  return table == kTable ? grid_->CellAt(row, col) : kNoNode;
+  const TAccessible* o = ObjectOf(table);
+  return o ? NodeOf(o->CellAt(row, col)) : kNoNode;
 }
 
 std::vector<int> TAccessibility::SelectedRows(NodeId table) const {
-  return table == kTable ? grid_->SelectedRows() : std::vector<int>{};
+  const TAccessible* o = ObjectOf(table);
+  return o ? o->SelectedRows() : std::vector<int>{};
 }
 
 TAccessibility::NodeId TAccessibility::TableOf(NodeId cell) const {
-  return IsCell(cell) ? kTable : kNoNode;
+  const TAccessible* o = ObjectOf(cell);
+  return o ? NodeOf(o->Table()) : kNoNode;
 }
 
 platform::a11y::CellSpot TAccessibility::SpotOf(NodeId cell) const {
-  return IsCell(cell) ? grid_->SpotOf(cell) : platform::a11y::CellSpot{};
+  const TAccessible* o = ObjectOf(cell);
+  return o ? o->Spot() : platform::a11y::CellSpot{};
 }
 
 std::vector<TAccessibility::Event> TAccessibility::Announcement() const {
   std::vector<Event> out;
-  if (!form_.WindowFocused()) return out;
-  out.push_back(StateEvent(kFrame, State::Active, true));
-  out.push_back({.kind = EventKind::WindowActivated, .node = kFrame});
-  const NodeId focus = grid_ ? grid_->FocusedCell() : kNoNode;
-  if (focus == kNoNode) return out;
-  out.push_back(StateEvent(kTable, State::Focused, true));
-  out.push_back(StateEvent(focus, State::Focused, true));
-  out.push_back({.kind = EventKind::ActiveDescendantChanged, .node = kTable, .child = focus});
+  const std::vector<TForm*> forms = Forms();
+  for (TForm* form : forms) {
+    if (!form->WindowFocused()) continue;
+    const NodeId node = NodeOf(form->Accessible());
+    out.push_back(StateEvent(node, State::Active, true));
+    out.push_back({.kind = EventKind::WindowActivated, .node = node});
+  }
+  const Focus focus = FocusNow(forms);
+  if (focus.control != kNoNode) AddFocusOn(out, focus);
   return out;
 }
 
-std::vector<std::string> TAccessibility::Actions(NodeId node) const {
-  if (IsCell(node) && grid_->SpotOf(node).row >= 0) return {"click"};
-  return {};
+std::vector<platform::a11y::Action> TAccessibility::Actions(NodeId node) const {
+  const TAccessible* o = ObjectOf(node);
+  return o ? o->Actions() : std::vector<platform::a11y::Action>{};
 }
 
 bool TAccessibility::DoAction(NodeId node, int index) {
-  if (index != 0 || Actions(node).empty()) return false;
-  post_([this, node, alive = alive_] {
-    if (*alive) grid_->Click(node);
+  const TAccessible* o = ObjectOf(node);
+  if (!o || index < 0 || index >= static_cast<int>(o->Actions().size())) return false;
+  // Looked up again when it runs: the object may have gone meanwhile.
+  application_.PostInput([this, node, index, alive = alive_] {
+    if (!*alive) return;
+    TAccessible* object = ObjectOf(node);
+    if (object && application_.TakesInput(object->Form())) object->DoAction(index);
   });
   return true;
+}
+
+bool TAccessibility::HasText(NodeId node) const {
+  const TAccessible* o = ObjectOf(node);
+  return o && o->HasText();
+}
+
+std::string TAccessibility::Text(NodeId node) const {
+  const TAccessible* o = ObjectOf(node);
+  return o ? o->Text() : std::string();
+}
+
+gfx::Rect TAccessibility::CharacterExtents(NodeId node, int offset) const {
+  const TAccessible* o = ObjectOf(node);
+  if (!o) return {};
+  const gfx::Rect r = o->CharacterBounds(offset);
+  if (r == gfx::Rect{}) return r;
+  const gfx::Rect window = Origin(o->Form());
+  return r.Offset(window.Left, window.Top);
 }
 
 }  // namespace ui

@@ -1,49 +1,56 @@
 #pragma once
 
-#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/accessible_tree.h"
-#include "ui/accessible_grid.h"
-#include "ui/form.h"
+#include "ui/accessible.h"
 
 namespace ui {
 
-// The program as assistive technology sees it: the application, its main form as a frame, and the
-// form's string grid as a table of cells. Answers the bridge's questions from the live state, and
-// turns what changed since the last look into events, in the order clients rely on: the window's
-// activation, then marks (selection) and cell texts, then the focus.
+class TApplication;
+class TForm;
+
+// The program as assistive technology sees it: the application, holding every form it shows in
+// the order they opened, each form holding what its controls tell (TAccessible). Gives each object
+// a node when it is first reached and answers the bridge's questions from the live state. Turns
+// what changed since the last look into events, in the order clients rely on: the focus leaving
+// the program, windows deactivated and activated, then marks (selection) and cell texts, then the
+// focus reaching its new place.
 class TAccessibility : public platform::a11y::Tree {
  public:
   using NodeId = platform::a11y::NodeId;
   using Event = platform::a11y::Event;
-  // Runs a function later, from the loop, where an error it raises is handled like one of input.
-  using Poster = std::function<void(std::function<void()>)>;
 
-  static constexpr NodeId kFrame = 1;
-  static constexpr NodeId kTable = 2;
-  static constexpr NodeId kFirstCell = 16;
-
-  TAccessibility(TForm& form, std::string programName, std::string version, Poster post);
+  TAccessibility(TApplication& application, std::string programName, std::string version);
   ~TAccessibility() override;
 
   // Takes the state as it is now as already told: later changes become events.
   void Resync();
   // The events for what changed since the last call or Resync.
   std::vector<Event> TakeEvents();
+  // The events of `form` going away: its focus, then its deactivation. It is not heard of again.
+  std::vector<Event> TakeClosing(TForm& form);
+
+  // The object's node (given now if it has none); kNoNode for nullptr. And back: nullptr for a
+  // node whose object has gone, and for the application's.
+  NodeId NodeOf(const TAccessible* object) const;
+  TAccessible* ObjectOf(NodeId node) const;
 
   std::string ProgramName() const override { return programName_; }
   std::string ProgramVersion() const override { return version_; }
   bool Exists(NodeId node) const override;
   platform::a11y::Role RoleOf(NodeId node) const override;
   std::string Name(NodeId node) const override;
+  std::string Description(NodeId node) const override;
   NodeId Parent(NodeId node) const override;
   int ChildCount(NodeId node) const override;
   NodeId Child(NodeId node, int index) const override;
   int IndexInParent(NodeId node) const override;
+  std::vector<platform::a11y::RelationTo> Relations(NodeId node) const override;
   platform::a11y::States StatesOf(NodeId node) const override;
   gfx::Rect Extents(NodeId node) const override;
   gfx::Rect WindowExtents(NodeId node) const override;
@@ -54,29 +61,42 @@ class TAccessibility : public platform::a11y::Tree {
   NodeId TableOf(NodeId cell) const override;
   platform::a11y::CellSpot SpotOf(NodeId cell) const override;
   std::vector<Event> Announcement() const override;
-  std::vector<std::string> Actions(NodeId node) const override;
+  std::vector<platform::a11y::Action> Actions(NodeId node) const override;
   bool DoAction(NodeId node, int index) override;
+  bool HasText(NodeId node) const override;
+  std::string Text(NodeId node) const override;
+  gfx::Rect CharacterExtents(NodeId node, int offset) const override;
 
  private:
-  struct Told {  // the state last turned into events
-    bool active = false;
-    NodeId focus = platform::a11y::kNoNode;  // the focused cell, if the grid has the focus
-    std::vector<bool> selected;              // by grid row
+  friend class TAccessible;
+  // Where the keyboard focus is: a control's object and, inside it, its focused descendant.
+  struct Focus {
+    NodeId control = platform::a11y::kNoNode;
+    NodeId descendant = platform::a11y::kNoNode;
+    friend bool operator==(const Focus&, const Focus&) = default;
   };
+  struct Told {                                    // the state last turned into events
+    std::vector<std::pair<NodeId, bool>> windows;  // each form's node, and whether it was active
+    Focus focus;
+  };
+  class EventSink;
 
-  bool IsCell(NodeId node) const { return grid_ && grid_->IsCell(node); }
-  void CellChanged(int aCol, int aRow);
-  void AddSelectionEvents(std::vector<Event>& out);
-  void AddFocusEvents(std::vector<Event>& out, NodeId focus);
+  void Forget(TAccessible& object);
+  // The forms shown, in the order they opened.
+  std::vector<TForm*> Forms() const;
+  Focus FocusNow(const std::vector<TForm*>& forms) const;
+  void AddFocusOff(std::vector<Event>& out, const Focus& focus) const;
+  void AddFocusOn(std::vector<Event>& out, const Focus& focus) const;
+  // The screen position of the form's client area.
+  gfx::Rect Origin(const TForm& form) const;
 
-  TForm& form_;
+  TApplication& application_;
   std::string programName_;
   std::string version_;
-  Poster post_;
-  std::optional<TAccessibleGrid> grid_;
+  mutable std::unordered_map<NodeId, TAccessible*> objects_;
+  mutable NodeId lastNode_ = platform::a11y::kApplication;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for posted actions
   Told told_;
-  std::vector<NodeId> changedCells_;  // texts changed since the last look, in order, once each
 };
 
 }  // namespace ui

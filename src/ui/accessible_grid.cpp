@@ -1,46 +1,74 @@
 #include "ui/accessible_grid.h"
 
+#include <algorithm>
+
 #include "ui/form.h"
 
 namespace ui {
 
 using platform::a11y::Bit;
-using platform::a11y::kNoNode;
 using platform::a11y::State;
-using platform::a11y::States;
 
-TAccessibleGrid::TAccessibleGrid(TStringGrid& grid, NodeId table, NodeId firstCell)
-    : grid_(grid), table_(table), firstCell_(firstCell) {}
+namespace {
 
-bool TAccessibleGrid::IsCell(NodeId node) const {
-  return node >= firstCell_ && node - firstCell_ < static_cast<NodeId>(ChildCount());
+std::uint64_t CellKey(int aCol, int aRow) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(aCol)) << 32) |
+         static_cast<std::uint32_t>(aRow);
 }
 
-TAccessibleGrid::NodeId TAccessibleGrid::Cell(int aCol, int aRow) const {
-  if (aCol < 0 || aCol >= grid_.ColCount() || aRow < 0 || aRow >= grid_.RowCount()) return kNoNode;
-  return firstCell_ + static_cast<NodeId>(aRow * grid_.ColCount() + aCol);
+}  // namespace
+
+TAccessibleGrid::TAccessibleGrid(TStringGrid& grid, TAccessible& parent) : TAccessible(&parent), grid_(grid) {
+  grid_.OnChange = [this](TGridChange change, const TGridRect& cells) { GridChanged(change, cells); };
 }
 
-int TAccessibleGrid::GridCol(NodeId cell) const {
-  return static_cast<int>(cell - firstCell_) % grid_.ColCount();
+TAccessibleGrid::~TAccessibleGrid() {
+  grid_.OnChange = nullptr;
 }
 
-int TAccessibleGrid::GridRow(NodeId cell) const {
-  return static_cast<int>(cell - firstCell_) / grid_.ColCount();
+TForm& TAccessibleGrid::Form() const {
+  return Parent()->Form();
 }
 
-TAccessibleGrid::NodeId TAccessibleGrid::CellAt(int row, int col) const {
-  if (row < -1 || row >= RowCount()) return kNoNode;
+TAccessibleCell* TAccessibleGrid::Cell(int aCol, int aRow) const {
+  const int cols = grid_.ColCount(), rows = grid_.RowCount();
+  if (aCol < 0 || aCol >= cols || aRow < 0 || aRow >= rows) return nullptr;
+  if (cols != madeCols_ || rows != madeRows_) {
+    cells_.clear();
+    cells_.resize(static_cast<std::size_t>(cols) * rows);
+    madeCols_ = cols;
+    madeRows_ = rows;
+  }
+  auto& cell = cells_[static_cast<std::size_t>(aRow) * cols + aCol];
+  if (!cell) cell = std::make_unique<TAccessibleCell>(const_cast<TAccessibleGrid&>(*this), aCol, aRow);
+  return cell.get();
+}
+
+TAccessible* TAccessibleGrid::Child(int index) const {
+  const int cols = grid_.ColCount();
+  if (index < 0 || index >= ChildCount()) return nullptr;
+  return Cell(index % cols, index / cols);
+}
+
+TAccessible* TAccessibleGrid::CellAt(int row, int col) const {
+  if (row < -1 || row >= RowCount()) return nullptr;
   return Cell(col, row < 0 ? 0 : row + grid_.FixedRows());
 }
 
-platform::a11y::CellSpot TAccessibleGrid::SpotOf(NodeId cell) const {
-  const int row = GridRow(cell);
-  return {row < grid_.FixedRows() ? -1 : row - grid_.FixedRows(), GridCol(cell)};
+TAccessible* TAccessibleGrid::FocusedDescendant() const {
+  return grid_.Focused() ? Cell(grid_.Col(), grid_.Row()) : nullptr;
+}
+
+bool TAccessibleGrid::CellSelected(int aCol, int aRow) const {
+  if (aRow < grid_.FixedRows() || aCol < grid_.FixedCols()) return false;
+  return grid_.CellLook(aCol, aRow).background == gfx::clHighlight;
 }
 
 bool TAccessibleGrid::RowSelected(int aRow) const {
-  return aRow >= grid_.FixedRows() && grid_.RowHighlighted && grid_.RowHighlighted(aRow);
+  if (aRow < grid_.FixedRows() || grid_.FixedCols() >= grid_.ColCount()) return false;
+  for (int c = grid_.FixedCols(); c < grid_.ColCount(); ++c)
+    if (!CellSelected(c, aRow)) return false;
+  return true;
 }
 
 std::vector<int> TAccessibleGrid::SelectedRows() const {
@@ -50,11 +78,7 @@ std::vector<int> TAccessibleGrid::SelectedRows() const {
   return rows;
 }
 
-TAccessibleGrid::NodeId TAccessibleGrid::FocusedCell() const {
-  return grid_.Focused() ? Cell(grid_.Col(), grid_.Row()) : kNoNode;
-}
-
-States TAccessibleGrid::TableStates() const {
+TAccessible::States TAccessibleGrid::StatesOf() const {
   States s = Bit(State::Enabled) | Bit(State::Sensitive) | Bit(State::Focusable) |
              Bit(State::ManagesDescendants) | Bit(State::MultiSelectable);
   const TForm* form = grid_.Parent();
@@ -63,40 +87,112 @@ States TAccessibleGrid::TableStates() const {
   return s;
 }
 
-States TAccessibleGrid::CellStates(NodeId cell) const {
-  const int col = GridCol(cell), row = GridRow(cell);
-  States s = Bit(State::Enabled) | Bit(State::Sensitive) | Bit(State::Visible);
-  const TForm* form = grid_.Parent();
+void TAccessibleGrid::GridChanged(TGridChange change, const TGridRect& cells) {
+  if (change == TGridChange::Text) {
+    const std::uint64_t key = CellKey(cells.Left, cells.Top);
+    if (std::find(textChanged_.begin(), textChanged_.end(), key) == textChanged_.end())
+      textChanged_.push_back(key);
+    return;
+  }
+  if (lookChanged_.size() != static_cast<std::size_t>(grid_.RowCount()))
+    lookChanged_.assign(grid_.RowCount(), false);
+  for (int r = std::max(cells.Top, 0); r <= cells.Bottom && r < grid_.RowCount(); ++r) lookChanged_[r] = true;
+}
+
+void TAccessibleGrid::TakeChanges(Changes& out, bool tell) {
+  const int cols = grid_.ColCount(), rows = grid_.RowCount();
+  std::vector<std::uint64_t> texts;
+  texts.swap(textChanged_);
+  std::vector<bool> looks(static_cast<std::size_t>(rows), false);
+  if (lookChanged_.size() == looks.size()) looks.swap(lookChanged_);
+  lookChanged_.assign(looks.size(), false);
+  const std::size_t cellCount = static_cast<std::size_t>(cols) * rows;
+  if (!tell || told_.size() != cellCount) {
+    // Everything read again, as told.
+    told_.assign(cellCount, false);
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < cols; ++c) told_[static_cast<std::size_t>(r) * cols + c] = CellSelected(c, r);
+    return;
+  }
+  // The rows whose texts changed, in the order they did, then the others that may look different.
+  std::vector<int> order;
+  for (std::uint64_t key : texts) {
+    const int r = static_cast<int>(key & 0xFFFFFFFFu);
+    if (r < rows && std::find(order.begin(), order.end(), r) == order.end()) order.push_back(r);
+  }
+  for (int r = 0; r < rows; ++r)
+    if (looks[r] && std::find(order.begin(), order.end(), r) == order.end()) order.push_back(r);
+  for (int r : order) {
+    bool changed = false;
+    for (int c = 0; c < cols; ++c) {
+      const bool selected = CellSelected(c, r);
+      const std::size_t i = static_cast<std::size_t>(r) * cols + c;
+      if (told_[i] == selected) continue;
+      told_[i] = selected;
+      out.StateChanged(*Cell(c, r), State::Selected, selected);
+      changed = true;
+    }
+    if (changed) out.SelectionChanged(*this);
+    for (std::uint64_t key : texts) {
+      const int c = static_cast<int>(key >> 32);
+      if (static_cast<int>(key & 0xFFFFFFFFu) == r && c < cols) out.NameChanged(*Cell(c, r));
+    }
+  }
+}
+
+TAccessible::States TAccessibleCell::StatesOf() const {
+  const TStringGrid& grid = table_.Grid();
+  States s = Bit(State::Enabled) | Bit(State::Sensitive) | Bit(State::Visible) | Bit(State::SingleLine);
+  const TForm* form = grid.Parent();
   // Showing: some of it is in view, and not under the fixed rows unless it is one of them.
-  const TRect client = grid_.ClientRect();
+  const TRect client = grid.ClientRect();
   TRect area{0, 0, client.Width(), client.Height()};
-  if (row >= grid_.FixedRows() && grid_.FixedRows() > 0)
-    area.Top = grid_.CellRect(0, grid_.FixedRows() - 1).Bottom;
-  if (form && form->Visible() && !grid_.CellRect(col, row).Intersect(area).IsEmpty())
+  if (row_ >= grid.FixedRows() && grid.FixedRows() > 0)
+    area.Top = grid.CellRect(0, grid.FixedRows() - 1).Bottom;
+  if (form && form->Visible() && !grid.CellRect(col_, row_).Intersect(area).IsEmpty())
     s |= Bit(State::Showing);
-  if (row < grid_.FixedRows()) return s;
+  if (IsHeader()) return s;
   s |= Bit(State::Focusable) | Bit(State::Selectable);
-  if (RowSelected(row)) s |= Bit(State::Selected);
-  if (cell == FocusedCell()) s |= Bit(State::Focused);
+  if (table_.CellSelected(col_, row_)) s |= Bit(State::Selected);
+  if (table_.FocusedDescendant() == this) s |= Bit(State::Focused);
   return s;
 }
 
-TRect TAccessibleGrid::TableRect() const {
-  return grid_.BoundsRect();
+TRect TAccessibleCell::Bounds() const {
+  const TStringGrid& grid = table_.Grid();
+  const TRect client = grid.ClientRect();
+  return grid.CellRect(col_, row_).Offset(grid.Left() + client.Left, grid.Top() + client.Top);
 }
 
-TRect TAccessibleGrid::CellRectInWindow(NodeId cell) const {
-  const TRect client = grid_.ClientRect();
-  return grid_.CellRect(GridCol(cell), GridRow(cell))
-      .Offset(grid_.Left() + client.Left, grid_.Top() + client.Top);
+std::vector<platform::a11y::Action> TAccessibleCell::Actions() const {
+  if (IsHeader()) return {};
+  return {{.name = "click"}};
 }
 
-void TAccessibleGrid::Click(NodeId cell) {
-  const int row = GridRow(cell);
-  if (row < grid_.FixedRows()) return;
-  grid_.SetRow(row);
-  grid_.SetCol(GridCol(cell));
-  if (grid_.OnClick) grid_.OnClick(&grid_);
+void TAccessibleCell::DoAction(int index) {
+  // What a user's click on the cell does: its row and column become current, then OnClick.
+  TStringGrid& grid = table_.Grid();
+  if (index != 0 || IsHeader()) return;
+  grid.SetRow(row_);
+  grid.SetCol(col_);
+  if (grid.OnClick) grid.OnClick(&grid);
+}
+
+TRect TAccessibleCell::CharacterBounds(int index) const {
+  TStringGrid& grid = table_.Grid();
+  const TRect cell = grid.CellRect(col_, row_);
+  gfx::Font& font = *grid.Font();
+  const int top = cell.Top + (cell.Height() - font.Height()) / 2;
+  const TRect r =
+      CharacterBoundsInLine(font, grid.Cells(col_, row_), grid.CellLook(col_, row_).textX, top, index);
+  if (r == TRect{}) return r;
+  const TRect client = grid.ClientRect();
+  return r.Offset(grid.Left() + client.Left, grid.Top() + client.Top);
+}
+
+platform::a11y::CellSpot TAccessibleCell::Spot() const {
+  const int fixed = table_.Grid().FixedRows();
+  return {row_ < fixed ? -1 : row_ - fixed, col_};
 }
 
 }  // namespace ui

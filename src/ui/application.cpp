@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "ui/accessibility.h"
@@ -26,9 +27,13 @@ std::string MessageOf(const std::exception& error) {
 TApplication* Application = nullptr;
 
 TApplication::TApplication(std::unique_ptr<platform::Backend> backend, std::string title)
-    : TComponent(nullptr), backend_(std::move(backend)), title_(std::move(title)) {}
+    : TComponent(nullptr),
+      backend_(std::move(backend)),
+      title_(std::move(title)),
+      held_(backend_->Loop(), [this] { DeliverDecided(); }) {}
 
 TApplication::~TApplication() {
+  held_.Close();
   bridge_.reset();
   accessibility_.reset();
   // The forms' windows go while the back end that made them still exists.
@@ -66,7 +71,10 @@ void TApplication::ProcessMessages() {
 }
 
 bool TApplication::HandleMessage(bool wait) {
-  if (DeliverHeld()) return true;
+  if (std::optional<platform::Event> ready = held_.Next()) {
+    Deliver(*ready);
+    return true;
+  }
   platform::Event e;
   if (sincePaint_ >= kMaxMessagesBetweenPaints || !backend_->NextEvent(e, false)) {
     sincePaint_ = 0;
@@ -78,69 +86,48 @@ bool TApplication::HandleMessage(bool wait) {
           platform::EventLoop::Clock::now() + accessibilityDelay_,
           [this, factory = std::exchange(bridgeFactory_, {})] { StartAccessibility(factory); });
     }
-    if (terminated_ || !backend_->NextEvent(e, wait)) return false;
+    if (terminated_) return false;
+    platform::EventLoop& loop = backend_->Loop();
+    const std::uint64_t postedTurns = loop.PostedTurns();
+    // Posted work, run during the wait or due at the next turn, is as good as a message: the
+    // caller looks again (a box answered from outside closes).
+    if (!backend_->NextEvent(e, wait))
+      return wait && !terminated_ && (loop.PostedTurns() != postedTurns || loop.PostedCount() > 0);
   }
   ++sincePaint_;
-  if (!Hold(e)) Deliver(e);
+  if (!held_.Take(e, bridge_ && FormOf(e.window) ? bridge_.get() : nullptr)) Deliver(e);
   return true;
 }
 
-void TApplication::Deliver(const platform::Event& e) {
+template <class Work>
+void TApplication::Guarded(Work&& work) {
   try {
-    CatchUpAccessibility();
-    Dispatch(e);
+    work();
   } catch (const std::exception& error) {
     ShowException(error);
   } catch (...) {
     ShowException(Exception("Unknown error"));
   }
+}
+
+void TApplication::Deliver(const platform::Event& e) {
+  Guarded([&] {
+    CatchUpAccessibility();
+    Dispatch(e);
+  });
   FlushAccessibility();
 }
 
-bool TApplication::Hold(const platform::Event& e) {
-  using platform::EventType;
-  const bool offer = (e.type == EventType::KeyDown || e.type == EventType::KeyUp) && bridge_ &&
-                     bridge_->WantsKeys() && FormOf(e.window);
-  if (!offer && held_.empty()) return false;
-  const std::uint64_t id = ++lastHeldId_;
-  held_.push_back({e, offer ? Fate::Waiting : Fate::Deliver, id});
-  if (offer) {
-    const platform::a11y::KeyStroke key{.press = e.type == EventType::KeyDown,
-                                        .keysym = e.key,
-                                        .scanCode = e.scanCode,
-                                        .nativeState = e.nativeState,
-                                        .time = e.time,
-                                        .text = e.keyText,
-                                        .typesText = e.typesText};
-    bridge_->OfferKey(key, [this, id](bool taken) { KeyAnswered(id, taken); });
-  }
-  return true;
-}
-
-void TApplication::KeyAnswered(std::uint64_t id, bool taken) {
+void TApplication::DeliverDecided() {
   if (terminated_) return;
-  for (HeldMessage& h : held_)
-    if (h.id == id) h.fate = taken ? Fate::Drop : Fate::Deliver;
-  // Handed on from a loop turn of its own: the answer may come from inside the bus library, which
-  // must not run input, nor the error box's loop.
-  if (heldDrainPosted_) return;
-  heldDrainPosted_ = true;
-  backend_->Loop().AddDeadline(platform::EventLoop::Clock::now(), [this] {
-    heldDrainPosted_ = false;
-    if (terminated_) return;
-    while (!terminated_ && DeliverHeld()) {
-    }
-    PaintForms();
-  });
-}
-
-bool TApplication::DeliverHeld() {
-  if (held_.empty() || held_.front().fate == Fate::Waiting) return false;
-  // Taken off first: handling it may open the error box, whose loop hands on the rest.
-  HeldMessage h = std::move(held_.front());
-  held_.pop_front();
-  if (h.fate == Fate::Deliver) Deliver(h.event);
-  return true;
+  // Each is taken off before it is handled: handling it may open the error box, whose loop hands
+  // on the rest.
+  while (!terminated_) {
+    std::optional<platform::Event> ready = held_.Next();
+    if (!ready) break;
+    Deliver(*ready);
+  }
+  PaintForms();
 }
 
 void TApplication::EnableAccessibility(platform::a11y::BridgeFactory factory, std::string version) {
@@ -150,11 +137,7 @@ void TApplication::EnableAccessibility(platform::a11y::BridgeFactory factory, st
 
 void TApplication::StartAccessibility(const platform::a11y::BridgeFactory& factory) {
   if (terminated_) return;
-  auto post = [this](std::function<void()> work) {
-    backend_->Loop().AddDeadline(platform::EventLoop::Clock::now(),
-                                 [this, work = std::move(work)] { RunPosted(work); });
-  };
-  accessibility_ = std::make_unique<TAccessibility>(*mainForm_, title_, version_, post);
+  accessibility_ = std::make_unique<TAccessibility>(*this, title_, version_);
   bridge_ = factory(backend_->Loop(), *accessibility_);
   if (!bridge_) accessibility_.reset();
 }
@@ -171,23 +154,23 @@ void TApplication::FlushAccessibility() {
     accessibilityStale_ = true;
     return;
   }
-  const std::vector<platform::a11y::Event> events = accessibility_->TakeEvents();
+  Post(accessibility_->TakeEvents());
+}
+
+void TApplication::Post(const std::vector<platform::a11y::Event>& events) {
   if (!events.empty()) bridge_->Post(events);
 }
 
-void TApplication::RunPosted(const std::function<void()>& work) {
-  // While the error box is open the other windows take no input, and neither do they from here.
-  if (terminated_ || errorBox_) return;
-  try {
-    CatchUpAccessibility();
-    work();
-  } catch (const std::exception& error) {
-    ShowException(error);
-  } catch (...) {
-    ShowException(Exception("Unknown error"));
-  }
-  FlushAccessibility();
-  PaintForms();
+void TApplication::PostInput(std::function<void()> work) {
+  backend_->Loop().Post([this, work = std::move(work)] {
+    if (terminated_) return;
+    Guarded([&] {
+      CatchUpAccessibility();
+      work();
+    });
+    FlushAccessibility();
+    PaintForms();
+  });
 }
 
 TForm* TApplication::FormOf(platform::WindowId window) const {
@@ -211,7 +194,7 @@ void TApplication::Dispatch(const platform::Event& e) {
   const bool input = e.type == EventType::MouseDown || e.type == EventType::MouseUp ||
                      e.type == EventType::MouseMove || e.type == EventType::Wheel ||
                      e.type == EventType::KeyDown || e.type == EventType::KeyUp;
-  if (errorBox_ && form != errorBox_ && input) return;
+  if (input && !TakesInput(*form)) return;
   form->HandleEvent(e);
 }
 
@@ -219,13 +202,7 @@ void TApplication::PaintForms() {
   for (std::size_t i = 0; i < Components().size(); ++i) {
     auto* form = dynamic_cast<TForm*>(Components()[i]);
     if (!form || !form->PaintPending()) continue;
-    try {
-      form->Paint();
-    } catch (const std::exception& error) {
-      ShowException(error);
-    } catch (...) {
-      ShowException(Exception("Unknown error"));
-    }
+    Guarded([form] { form->Paint(); });
     if (terminated_) return;
   }
 }
@@ -259,6 +236,8 @@ TApplication::BoxAnswer TApplication::RunErrorBox(const std::string& text) {
   auto* box = new TErrorBox(this, title_, text, mainShown ? mainForm_->Handle() : platform::kNoWindow);
   errorBox_ = box;
   ScopeExit close([&] {
+    // Its going is told while it still exists; what has the focus after it, once that is known.
+    if (bridge_ && bridge_->Listening()) Post(accessibility_->TakeClosing(*box));
     errorBox_ = nullptr;
     delete box;
   });

@@ -2,7 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -11,6 +11,7 @@
 #include "platform/backend.h"
 #include "ui/component.h"
 #include "ui/form.h"
+#include "ui/input_hold.h"
 
 namespace ui {
 
@@ -61,13 +62,19 @@ class TApplication : public TComponent {
   // The open error box, if any.
   TForm* ErrorBox() const { return errorBox_; }
 
-  // After the first frame, offers the main form to assistive technology through a bridge that
+  // After the first frame, offers the program to assistive technology through a bridge that
   // `factory` makes; `version` is the program's.
   void EnableAccessibility(platform::a11y::BridgeFactory factory, std::string version);
   TAccessibility* Accessibility() const { return accessibility_.get(); }
   // How long after the first frame the bridge is made (default 100 ms: the window manager and the
   // server are still showing the window then); tests that do not test the wait choose 0.
   void SetAccessibilityDelay(std::chrono::milliseconds delay) { accessibilityDelay_ = delay; }
+
+  // False while the error box keeps input from the form: only the box itself takes any then.
+  bool TakesInput(const TForm& form) const { return !errorBox_ || &form == errorBox_; }
+  // Runs `work` at the loop's next turn as input from outside the message stream (an assistive
+  // technology's action): errors go to the error box, then the changes are told and painted.
+  void PostInput(std::function<void()> work);
 
   // The box text for an error message.
   static std::string ErrorBoxText(const std::string& message);
@@ -78,15 +85,14 @@ class TApplication : public TComponent {
   void AddForm(TForm* form);
   // Takes one message (waiting for it when asked) and handles it; false when none came.
   bool HandleMessage(bool wait);
+  // Runs one message's work: an error it raises goes to the error box.
+  template <class Work>
+  void Guarded(Work&& work);
   // Dispatches one message, telling the changes it made.
   void Deliver(const platform::Event& e);
   void Dispatch(const platform::Event& e);
-  // Keeps `e` back when a screen reader must see it first, or when messages before it wait for
-  // one; false when it may be handled now.
-  bool Hold(const platform::Event& e);
-  void KeyAnswered(std::uint64_t id, bool taken);
-  // Handles the oldest held message once its fate is known; false when there is none such.
-  bool DeliverHeld();
+  // Handles what became free to go of the input held for a screen reader, then paints.
+  void DeliverDecided();
   void PaintForms();
   TForm* FormOf(platform::WindowId window) const;
   BoxAnswer RunErrorBox(const std::string& text);
@@ -96,9 +102,7 @@ class TApplication : public TComponent {
   void CatchUpAccessibility();
   // Tells the bridge what the last message changed.
   void FlushAccessibility();
-  // Runs work posted from outside the message stream (an assistive technology's action) as a
-  // message: errors go to the error box, then the changes are told and painted.
-  void RunPosted(const std::function<void()>& work);
+  void Post(const std::vector<platform::a11y::Event>& events);
 
   std::unique_ptr<platform::Backend> backend_;
   std::string title_;
@@ -112,16 +116,7 @@ class TApplication : public TComponent {
   std::unique_ptr<TAccessibility> accessibility_;
   std::unique_ptr<platform::a11y::Bridge> bridge_;
   bool accessibilityStale_ = false;  // changes happened while no client listened
-
-  enum class Fate { Waiting, Deliver, Drop };
-  struct HeldMessage {
-    platform::Event event;
-    Fate fate = Fate::Deliver;
-    std::uint64_t id = 0;
-  };
-  std::deque<HeldMessage> held_;  // in arrival order, behind a key a screen reader is looking at
-  std::uint64_t lastHeldId_ = 0;
-  bool heldDrainPosted_ = false;  // a loop turn will hand on what became known
+  TInputHold held_;                  // behind a key a screen reader is looking at
 };
 
 extern TApplication* Application;

@@ -13,6 +13,11 @@ class TButton : public TControl {
 
   const std::string& Caption() const { return caption_; }
   void SetCaption(std::string caption);
+  // The caption as drawn: without its mnemonic marker.
+  const std::string& Text() const { return text_; }
+  // Where the text is drawn, in the button's coordinates.
+  int TextLeft() const;
+  int TextTop() const;
   // The mnemonic letter in lower case, or 0.
   char Mnemonic() const { return mnemonic_; }
   bool Pressed() const { return pressed_; }
@@ -26,6 +31,9 @@ class TButton : public TControl {
   void MouseUp(const TMouseEvent& e) override;
   void FocusChanged() override { Invalidate(); }
   void Paint(gfx::Painter& painter) override;
+
+ protected:
+  std::unique_ptr<TAccessible> CreateAccessible(TAccessible& parent) override;
 
  private:
   bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < Width() && y < Height(); }

@@ -35,8 +35,18 @@ class TCanvas {
   int TextHeight() const;
   int TextWidth(std::string_view text) const;
 
+  // What the drawing did while no painter was bound: how it would have looked, without pixels.
+  struct TTrace {
+    bool filled = false;
+    TColor fill = gfx::clWindow;  // the brush of the last FillRect
+    bool texted = false;
+    int textX = 0;  // the X of the last TextRect with text
+  };
+  TTrace& Trace() { return trace_; }
+
  private:
   gfx::Painter* painter_ = nullptr;
+  TTrace trace_;
 };
 
 }  // namespace ui

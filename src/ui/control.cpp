@@ -1,5 +1,6 @@
 #include "ui/control.h"
 
+#include "ui/accessible.h"
 #include "ui/form.h"
 
 namespace ui {
@@ -10,8 +11,22 @@ TControl::~TControl() {
   SetParent(nullptr);
 }
 
+TAccessible* TControl::Accessible() {
+  if (!accessibleMade_ && parent_) {
+    accessibleMade_ = true;
+    if (TAccessible* form = parent_->Accessible()) accessible_ = CreateAccessible(*form);
+  }
+  return accessible_.get();
+}
+
+void TControl::DestroyAccessible() {
+  accessible_.reset();
+  accessibleMade_ = false;
+}
+
 void TControl::SetParent(TForm* parent) {
   if (parent == parent_) return;
+  DestroyAccessible();
   if (parent_) {
     parent_->InvalidateRect(BoundsRect());
     parent_->RemoveControl(this);

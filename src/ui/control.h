@@ -4,6 +4,7 @@
 
 #include "gfx/font.h"
 #include "gfx/painter.h"
+#include "ui/accessible.h"
 #include "ui/component.h"
 
 namespace platform {
@@ -62,8 +63,16 @@ class TControl : public TComponent {
   // Draws the control; the painter is translated to the control's origin and clipped to it.
   virtual void Paint(gfx::Painter& painter) = 0;
 
+  // What the control tells assistive technology, made at the first ask while it is on a form;
+  // nullptr for a control that tells nothing.
+  TAccessible* Accessible();
+
  protected:
   virtual void BoundsChanged() {}
+  // Each kind of control describes itself: `parent` is its form's.
+  virtual std::unique_ptr<TAccessible> CreateAccessible(TAccessible& /*parent*/) { return nullptr; }
+  // A control whose accessible object reads it while going calls this first in its destructor.
+  void DestroyAccessible();
 
  private:
   TForm* parent_ = nullptr;
@@ -72,6 +81,8 @@ class TControl : public TComponent {
   int width_ = 0;
   int height_ = 0;
   int tabOrder_ = -1;
+  std::unique_ptr<TAccessible> accessible_;
+  bool accessibleMade_ = false;  // CreateAccessible has been asked since the last SetParent
 };
 
 }  // namespace ui

@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "gfx/color.h"
+#include "gfx/utf8.h"
 #include "platform/backend.h"
+#include "ui/accessible_form.h"
 
 namespace ui {
 namespace {
@@ -58,6 +60,39 @@ void Wrap(const std::string& line, gfx::Font& font, int width, std::vector<std::
   out.push_back(current);
 }
 
+// The lines as one text, a line break between each two.
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
+  return text;
+}
+
+int CodePointCount(std::string_view text) {
+  int n = 0;
+  for (std::size_t pos = 0; pos < text.size(); ++n) gfx::NextCodePoint(text, pos);
+  return n;
+}
+
+using platform::a11y::Bit;
+using platform::a11y::State;
+
+class TAccessibleAlert : public TAccessibleForm {
+ public:
+  explicit TAccessibleAlert(TErrorBox& box) : TAccessibleForm(box), box_(box) {}
+  Role RoleOf() const override { return Role::Alert; }
+  std::string Description() const override { return Joined(box_.Lines()); }
+  // Its message label says what describes it, so that a screen reader reads the text once.
+  std::vector<Related> Relations() const override {
+    return {{platform::a11y::Relation::DescribedBy, box_.MessagePanel()->Accessible()}};
+  }
+  States StatesOf() const override {
+    return (TAccessibleForm::StatesOf() & ~Bit(State::Resizable)) | Bit(State::Modal);
+  }
+
+ private:
+  TErrorBox& box_;
+};
+
 }  // namespace
 
 // The icon and the text of the box, on the window colour.
@@ -67,19 +102,27 @@ class TMessagePanel : public TControl {
       : TControl(owner), lines_(std::move(lines)) {}
 
   const std::vector<std::string>& Lines() const { return lines_; }
+  // Where the first line's top-left is drawn, in the panel's coordinates.
+  int TextLeft() const { return kMargin + kIconSize + kIconGap; }
+  int TextTop() const {
+    const int textHeight = static_cast<int>(lines_.size()) * Font()->Height();
+    return kMargin + std::max(0, (kIconSize - textHeight) / 2);
+  }
 
   void Paint(gfx::Painter& p) override {
     p.FillRect({0, 0, Width(), Height()}, gfx::ColorToPixel(gfx::clWindow));
     PaintIcon(p, kMargin, kMargin);
     gfx::Font& font = *Font();
-    const int textHeight = static_cast<int>(lines_.size()) * font.Height();
-    int y = kMargin + std::max(0, (kIconSize - textHeight) / 2);
+    int y = TextTop();
     const gfx::Pixel ink = gfx::ColorToPixel(gfx::clWindowText);
     for (const std::string& line : lines_) {
-      p.DrawText(kMargin + kIconSize + kIconGap, y + font.Ascent(), line, font, ink);
+      p.DrawText(TextLeft(), y + font.Ascent(), line, font, ink);
       y += font.Height();
     }
   }
+
+ protected:
+  std::unique_ptr<TAccessible> CreateAccessible(TAccessible& parent) override;
 
  private:
   // A red disc with a white cross, anti-aliased by coverage at each pixel's centre.
@@ -113,6 +156,60 @@ class TMessagePanel : public TControl {
 
   std::vector<std::string> lines_;  // owned, so the text lives exactly as long as the panel painting it
 };
+
+namespace {
+
+// The box's text as a label: its lines as drawn, one after the other.
+class TAccessibleMessage : public TAccessible {
+ public:
+  TAccessibleMessage(TMessagePanel& panel, TAccessible& parent) : TAccessible(&parent), panel_(panel) {}
+  Role RoleOf() const override { return Role::Label; }
+  std::string Name() const override { return Joined(panel_.Lines()); }
+  States StatesOf() const override {
+    States s = Bit(State::Enabled) | Bit(State::Sensitive) | Bit(State::MultiLine);
+    if (panel_.Parent()->Visible()) s |= Bit(State::Showing) | Bit(State::Visible);
+    return s;
+  }
+  TForm& Form() const override { return *panel_.Parent(); }
+  TRect Bounds() const override {
+    gfx::Font& font = *panel_.Font();
+    int width = 0;
+    for (const std::string& line : panel_.Lines()) width = std::max(width, font.TextWidth(line));
+    const int height = static_cast<int>(panel_.Lines().size()) * font.Height();
+    const int left = panel_.Left() + panel_.TextLeft(), top = panel_.Top() + panel_.TextTop();
+    return {left, top, left + width, top + height};
+  }
+  std::vector<Related> Relations() const override {
+    return {{platform::a11y::Relation::DescriptionFor, Parent()}};
+  }
+  bool HasText() const override { return true; }
+  std::string Text() const override { return Name(); }
+  TRect CharacterBounds(int index) const override {
+    gfx::Font& font = *panel_.Font();
+    const int left = panel_.Left() + panel_.TextLeft();
+    int top = panel_.Top() + panel_.TextTop();
+    // Each line but the last ends in one more offset: the line break, just after its last character.
+    for (std::size_t i = 0; i < panel_.Lines().size(); ++i) {
+      const std::string& line = panel_.Lines()[i];
+      const int length = CodePointCount(line);
+      if (index < length) return CharacterBoundsInLine(font, line, left, top, index);
+      const int end = left + font.TextWidth(line);
+      if (index == length && i + 1 < panel_.Lines().size()) return {end, top, end, top + font.Height()};
+      index -= length + 1;
+      top += font.Height();
+    }
+    return {};
+  }
+
+ private:
+  TMessagePanel& panel_;
+};
+
+}  // namespace
+
+std::unique_ptr<TAccessible> TMessagePanel::CreateAccessible(TAccessible& parent) {
+  return std::make_unique<TAccessibleMessage>(*this, parent);
+}
 
 TErrorBox::TErrorBox(TComponent* AOwner, const std::string& title, const std::string& text,
                      platform::WindowId parent)
@@ -151,6 +248,14 @@ TErrorBox::TErrorBox(TComponent* AOwner, const std::string& title, const std::st
   abort_->SetParent(this);
   ok_->SetParent(this);
   SetActiveControl(ok_);
+}
+
+std::unique_ptr<TAccessible> TErrorBox::CreateAccessible() {
+  return std::make_unique<TAccessibleAlert>(*this);
+}
+
+TControl* TErrorBox::MessagePanel() const {
+  return panel_;
 }
 
 const std::vector<std::string>& TErrorBox::Lines() const {

@@ -24,11 +24,15 @@ class TErrorBox : public TForm {
   void SetResult(Answer a) { result_ = a; }
   TButton* OkButton() const { return ok_; }
   TButton* AbortButton() const { return abort_; }
+  // The icon and the text.
+  TControl* MessagePanel() const;
   // The text as laid out, one entry per line.
   const std::vector<std::string>& Lines() const;
 
  protected:
   void CreateParams(platform::WindowParams& params) override;
+  // An alert, named by its caption and described by its text.
+  std::unique_ptr<TAccessible> CreateAccessible() override;
   bool KeyPreview(const TKeyEvent& key) override;
 
  private:

@@ -5,6 +5,7 @@
 
 #include "gfx/color.h"
 #include "gfx/painter.h"
+#include "ui/accessible_form.h"
 #include "ui/scope_exit.h"
 
 namespace ui {
@@ -43,6 +44,25 @@ TForm::~TForm() {
   // Children go first, while the form they unlink from still exists.
   DestroyComponents();
   if (backend_ && window_ != platform::kNoWindow) backend_->DestroyWindow(window_);
+}
+
+TAccessible* TForm::Accessible() {
+  if (!accessible_) accessible_ = CreateAccessible();
+  return accessible_.get();
+}
+
+std::unique_ptr<TAccessible> TForm::CreateAccessible() {
+  return std::make_unique<TAccessibleForm>(*this);
+}
+
+std::vector<TAccessible*> TForm::AccessibleControls() const {
+  std::vector<TControl*> ordered = controls_;
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const TControl* a, const TControl* b) { return a->TabOrder() < b->TabOrder(); });
+  std::vector<TAccessible*> out;
+  for (TControl* c : ordered)
+    if (TAccessible* a = c->Accessible()) out.push_back(a);
+  return out;
 }
 
 void TForm::InsertControl(TControl* control) {

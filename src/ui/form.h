@@ -77,7 +77,14 @@ class TForm : public TComponent {
 
   std::shared_ptr<gfx::Font> Font() const { return font_; }
 
+  // What the form tells assistive technology, made at the first ask.
+  TAccessible* Accessible();
+  // Its controls that tell assistive technology anything, in tab order.
+  std::vector<TAccessible*> AccessibleControls() const;
+
  protected:
+  // A frame; other kinds of form describe themselves otherwise.
+  virtual std::unique_ptr<TAccessible> CreateAccessible();
   // Lets a derived form adjust its window before it is created.
   virtual void CreateParams(platform::WindowParams& /*params*/) {}
   // Keys the form handles before its active control sees them; true when handled.
@@ -122,6 +129,7 @@ class TForm : public TComponent {
   gfx::PixelBuffer buffer_;
   std::vector<TRect> invalid_;  // client coordinates, never overlapping the same area twice
   std::shared_ptr<gfx::Font> font_;
+  std::unique_ptr<TAccessible> accessible_;  // gone after the controls, which reach it as parent
 
   struct ClickSeries {  // double-click detection
     TControl* control = nullptr;

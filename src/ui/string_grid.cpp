@@ -7,11 +7,14 @@
 //     and only then raises OnClick;
 //   paint (string_grid_paint.cpp) - reads the state and draws edge, scroll bar, cells (default
 //     look, then OnDrawCell, then grid lines) and the focus dots; it changes nothing;
-//   this file - the cell table, the properties, the selection and its copy text.
+//   this file - the cell table, the properties, the selection and its copy text, and OnChange,
+//     raised wherever a text is written or cells are invalidated.
+// Assistive technology reads the grid as a table (accessible_grid.cpp).
 #include "ui/string_grid.h"
 
 #include <algorithm>
 
+#include "ui/accessible_grid.h"
 #include "ui/exception.h"
 #include "ui/grid_geometry.h"
 
@@ -42,7 +45,13 @@ void AppendCell(std::string& out, const std::string& text) {
 
 TStringGrid::TStringGrid(TComponent* AOwner) : TControl(AOwner) {}
 
-TStringGrid::~TStringGrid() = default;
+TStringGrid::~TStringGrid() {
+  DestroyAccessible();
+}
+
+std::unique_ptr<TAccessible> TStringGrid::CreateAccessible(TAccessible& parent) {
+  return std::make_unique<TAccessibleGrid>(*this, parent);
+}
 
 const std::string& TStringGrid::Cells(int aCol, int aRow) const {
   if (aCol < 0 || aCol >= colCount_ || aRow < 0 || aRow >= rowCount_) return kEmptyText;
@@ -63,7 +72,7 @@ void TStringGrid::SetCells(int aCol, int aRow, std::string text) {
     cell = std::move(text);
   }
   InvalidateCell(aCol, aRow);
-  if (changed && OnCellChanged) OnCellChanged(aCol, aRow);
+  if (changed) Changed(TGridChange::Text, {aCol, aRow, aCol, aRow});
 }
 
 int TStringGrid::Row() const {
@@ -98,7 +107,7 @@ void TStringGrid::SetRowCount(int n) {
   std::erase_if(cells_, [n](const auto& cell) { return static_cast<int>(cell.first & 0xFFFFFFFFu) >= n; });
   row_ = ClampRow(row_);
   anchor_ = ClampRow(anchor_);
-  Invalidate();
+  InvalidateAll();
 }
 
 int TStringGrid::ColCount() const {
@@ -111,7 +120,7 @@ void TStringGrid::SetColCount(int n) {
   colCount_ = n;
   std::erase_if(cells_, [n](const auto& cell) { return static_cast<int>(cell.first >> 32) >= n; });
   col_ = ClampCol(col_);
-  Invalidate();
+  InvalidateAll();
 }
 
 int TStringGrid::FixedRows() const {
@@ -123,7 +132,7 @@ void TStringGrid::SetFixedRows(int n) {
   fixedRows_ = n;
   row_ = anchor_ = n;
   topOffset_ = 0;
-  Invalidate();
+  InvalidateAll();
 }
 
 int TStringGrid::FixedCols() const {
@@ -135,7 +144,7 @@ void TStringGrid::SetFixedCols(int n) {
   fixedCols_ = n;
   col_ = n;
   leftOffset_ = 0;
-  Invalidate();
+  InvalidateAll();
 }
 
 int TStringGrid::DefaultColWidth() const {
@@ -144,7 +153,7 @@ int TStringGrid::DefaultColWidth() const {
 
 void TStringGrid::SetDefaultColWidth(int w) {
   defaultColWidth_ = std::max(w, 0);
-  Invalidate();
+  InvalidateAll();
 }
 
 int TStringGrid::DefaultRowHeight() const {
@@ -158,7 +167,7 @@ TGridOptions TStringGrid::Options() const {
 void TStringGrid::SetOptions(TGridOptions options) {
   options_ = options;
   if (!(options_ & goRangeSelect)) anchor_ = row_;
-  Invalidate();
+  InvalidateAll();
 }
 
 TScrollStyle TStringGrid::ScrollBars() const {
@@ -167,7 +176,7 @@ TScrollStyle TStringGrid::ScrollBars() const {
 
 void TStringGrid::SetScrollBars(TScrollStyle style) {
   scrollBars_ = style;
-  Invalidate();
+  InvalidateAll();
 }
 
 TGridRect TStringGrid::Selection() const {
@@ -212,6 +221,7 @@ std::string TStringGrid::SelectionText() const {
 
 void TStringGrid::InvalidateCell(int aCol, int aRow) {
   InvalidateClientRect(Geometry().CellRect(aCol, aRow));
+  Changed(TGridChange::Look, {aCol, aRow, aCol, aRow});
 }
 
 void TStringGrid::InvalidateRow(int aRow) {
@@ -224,6 +234,12 @@ void TStringGrid::InvalidateRows(int firstRow, int lastRow) {
   const TRect last = g.CellRect(0, lastRow);
   InvalidateClientRect(
       {0, std::min(first.Top, last.Top), g.ClientWidth(), std::max(first.Bottom, last.Bottom)});
+  Changed(TGridChange::Look, {0, std::min(firstRow, lastRow), colCount_ - 1, std::max(firstRow, lastRow)});
+}
+
+void TStringGrid::InvalidateAll() {
+  Invalidate();
+  Changed(TGridChange::Look, {0, 0, colCount_ - 1, rowCount_ - 1});
 }
 
 void TStringGrid::InvalidateClientRect(const TRect& clientRect) {
@@ -263,7 +279,7 @@ TStringGrid::ViewState TStringGrid::Snapshot() const {
 void TStringGrid::InvalidateChanges(const ViewState& before) {
   const ViewState now = Snapshot();
   if (now.topOffset != before.topOffset || now.leftOffset != before.leftOffset) {
-    Invalidate();
+    InvalidateAll();
     return;
   }
   if (now.thumbTop != before.thumbTop) InvalidateRect(Geometry().ScrollBarRect());

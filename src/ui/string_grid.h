@@ -41,6 +41,8 @@ struct TGridRect {
   friend bool operator==(const TGridRect&, const TGridRect&) = default;
 };
 
+enum class TGridChange { Text, Look };
+
 // What lies under a point of the grid (in the control's coordinates).
 struct TGridHit {
   enum class Kind {
@@ -112,10 +114,18 @@ class TStringGrid : public TControl {
 
   TNotifyEvent OnClick;
   TDrawCellEvent OnDrawCell;
-  // Which rows the owner paints as highlighted; assistive technology hears them as selected.
-  std::function<bool(int aRow)> RowHighlighted;
-  // After a cell's text really changed.
-  std::function<void(int aCol, int aRow)> OnCellChanged;
+  // Raised after what the grid shows changed, whatever changed it: cells' texts were written
+  // (Text, in view or not), or cells may be drawn differently now (Look: a move, a scroll, a
+  // repaint the program asked for). For whoever shows the grid elsewhere than on screen (what
+  // assistive technology is told), who reads the cells' looks again with CellLook.
+  std::function<void(TGridChange change, const TGridRect& cells)> OnChange;
+
+  // How a cell is drawn now, read by running its drawing (OnDrawCell included) without pixels.
+  struct TCellLook {
+    TColor background = gfx::clWindow;  // the colour of its last fill
+    int textX = 0;                      // where its last text starts, in client coordinates
+  };
+  TCellLook CellLook(int aCol, int aRow);
 
   void MouseDown(const TMouseEvent& e) override;
   void MouseMove(const TMouseEvent& e) override;
@@ -124,6 +134,9 @@ class TStringGrid : public TControl {
   void KeyDown(const TKeyEvent& e) override;
   void FocusChanged() override;
   void Paint(gfx::Painter& painter) override;
+
+ protected:
+  std::unique_ptr<TAccessible> CreateAccessible(TAccessible& parent) override;
 
  private:
   // What the left button is doing; every other button is ignored.
@@ -151,6 +164,15 @@ class TStringGrid : public TControl {
   void InvalidateChanges(const ViewState& before);
   void InvalidateRows(int firstRow, int lastRow);
   void InvalidateClientRect(const TRect& clientRect);
+  // Everything, the shape of the table included.
+  void InvalidateAll();
+  void Changed(TGridChange change, const TGridRect& cells) {
+    if (OnChange) OnChange(change, cells);
+  }
+  TGridDrawState DrawState(int aCol, int aRow, const TGridRect& selection, bool focused) const;
+  // The canvas part of a cell's paint: the default look, then OnDrawCell.
+  void DrawCell(int aCol, int aRow, const TRect& aRect, TGridDrawState aState,
+                const std::shared_ptr<gfx::Font>& font);
   int ClampRow(int row) const;
   int ClampCol(int col) const;
   // Makes `row` current; with extend (and goRangeSelect) the anchor stays, so the range grows.

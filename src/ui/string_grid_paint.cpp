@@ -96,21 +96,51 @@ void TStringGrid::PaintClient(gfx::Painter& painter, const GridGeometry& g) {
   PaintBeyondCells(painter, g);
 }
 
+TGridDrawState TStringGrid::DrawState(int aCol, int aRow, const TGridRect& sel, bool focused) const {
+  if (aRow < fixedRows_ || aCol < fixedCols_) return gdFixed;
+  TGridDrawState aState = 0;
+  if (aRow >= sel.Top && aRow <= sel.Bottom && aCol >= sel.Left && aCol <= sel.Right) aState |= gdSelected;
+  if (focused && aRow == row_ && aCol == col_) aState |= gdFocused;
+  return aState;
+}
+
 void TStringGrid::PaintRow(gfx::Painter& painter, const PaintPass& pass, int aRow) {
-  const TGridRect& sel = pass.selection;
   for (int aCol = 0; aCol < colCount_; ++aCol) {
     const TRect aRect = pass.g.CellRect(aCol, aRow);
     if (aRect.Intersect(pass.dirty).IsEmpty()) continue;
-    TGridDrawState aState = 0;
-    if (aRow < fixedRows_ || aCol < fixedCols_) {
-      aState = gdFixed;
-    } else {
-      if (aRow >= sel.Top && aRow <= sel.Bottom && aCol >= sel.Left && aCol <= sel.Right)
-        aState |= gdSelected;
-      if (pass.focused && aRow == row_ && aCol == col_) aState |= gdFocused;
-    }
-    PaintCell(painter, aCol, aRow, aRect, aState, pass.font);
+    PaintCell(painter, aCol, aRow, aRect, DrawState(aCol, aRow, pass.selection, pass.focused), pass.font);
   }
+}
+
+TStringGrid::TCellLook TStringGrid::CellLook(int aCol, int aRow) {
+  const TRect aRect = CellRect(aCol, aRow);
+  TCellLook look{.background = gfx::clWindow, .textX = aRect.Left};
+  // Never inside a paint pass: the canvas is bound only during one.
+  if (canvas_.Painter()) return look;
+  canvas_.Trace() = {};
+  try {
+    DrawCell(aCol, aRow, aRect, DrawState(aCol, aRow, Selection(), Focused()), Font());
+  } catch (...) {
+    // Told as undrawn: the paint itself reports the error where errors are handled.
+    return look;
+  }
+  if (canvas_.Trace().filled) look.background = canvas_.Trace().fill;
+  if (canvas_.Trace().texted) look.textX = canvas_.Trace().textX;
+  return look;
+}
+
+void TStringGrid::DrawCell(int aCol, int aRow, const TRect& aRect, TGridDrawState aState,
+                           const std::shared_ptr<gfx::Font>& font) {
+  const bool fixed = (aState & gdFixed) != 0;
+  const bool selected = (aState & gdSelected) != 0;
+  canvas_.Brush.Color = fixed ? gfx::clBtnFace : selected ? gfx::clHighlight : gfx::clWindow;
+  if (canvas_.Font.Handle != font) canvas_.Font.Handle = font;
+  canvas_.Font.Color = selected ? gfx::clHighlightText : gfx::clWindowText;
+  canvas_.FillRect(aRect);
+  const std::string& text = Cells(aCol, aRow);
+  if (!text.empty()) canvas_.TextRect(aRect, aRect.Left + 2, aRect.Top + 2, text);
+
+  if (OnDrawCell) OnDrawCell(this, aCol, aRow, aRect, aState);
 }
 
 // The client area right of the last column and below the last row.
@@ -127,17 +157,9 @@ void TStringGrid::PaintBeyondCells(gfx::Painter& painter, const GridGeometry& g)
 void TStringGrid::PaintCell(gfx::Painter& painter, int aCol, int aRow, const TRect& aRect,
                             TGridDrawState aState, const std::shared_ptr<gfx::Font>& font) {
   gfx::ScopedClip cellClip(painter, aRect);
+  DrawCell(aCol, aRow, aRect, aState, font);
+
   const bool fixed = (aState & gdFixed) != 0;
-  const bool selected = (aState & gdSelected) != 0;
-  canvas_.Brush.Color = fixed ? gfx::clBtnFace : selected ? gfx::clHighlight : gfx::clWindow;
-  if (canvas_.Font.Handle != font) canvas_.Font.Handle = font;
-  canvas_.Font.Color = selected ? gfx::clHighlightText : gfx::clWindowText;
-  canvas_.FillRect(aRect);
-  const std::string& text = Cells(aCol, aRow);
-  if (!text.empty()) canvas_.TextRect(aRect, aRect.Left + 2, aRect.Top + 2, text);
-
-  if (OnDrawCell) OnDrawCell(this, aCol, aRow, aRect, aState);
-
   const int right = aRect.Right - 1;
   const int bottom = aRect.Bottom - 1;
   if (fixed) {

@@ -47,15 +47,14 @@ Event Kind(EventKind kind, NodeId node, NodeId child = platform::a11y::kNoNode) 
 // The real program with a bridge that records what it is told.
 class Form1Accessibility : public ::testing::Test {
  protected:
-  static constexpr NodeId kTable = ui::TAccessibility::kTable;
-  static constexpr NodeId kFrame = ui::TAccessibility::kFrame;
-
   Form1Accessibility() : h(false) {
     h.StartAccessible([this](platform::EventLoop&, platform::a11y::Tree&) {
       presentsWhenMade = h.backend->WindowState(h.Window()).presents;
       return std::make_unique<RecordingBridge>(events, listening);
     });
     tree = h.app->Accessibility();
+    kFrame = tree->Child(platform::a11y::kApplication, 0);
+    kTable = tree->Child(kFrame, 0);
   }
   void SetUp() override { ASSERT_NE(tree, nullptr) << "no bridge at the first loop turn"; }
 
@@ -85,6 +84,8 @@ class Form1Accessibility : public ::testing::Test {
   bool listening = true;
   int presentsWhenMade = -1;
   ui::TAccessibility* tree = nullptr;
+  NodeId kFrame = platform::a11y::kNoNode;
+  NodeId kTable = platform::a11y::kNoNode;
 };
 
 TEST_F(Form1Accessibility, TheBridgeIsMadeOnlyAfterTheFirstFrame) {
@@ -139,7 +140,7 @@ TEST_F(Form1Accessibility, ShowsApplicationFrameAndATableOfNineteenRowsUnderFive
   EXPECT_EQ(tree->Name(tree->CellAt(kTable, -1, 1)), "");
   EXPECT_EQ(tree->CellAt(kTable, 19, 0), platform::a11y::kNoNode);
   EXPECT_EQ(tree->CellAt(kTable, 0, 5), platform::a11y::kNoNode);
-  EXPECT_FALSE(tree->Exists(ui::TAccessibility::kFirstCell + 100));
+  EXPECT_EQ(tree->Child(kTable, 100), platform::a11y::kNoNode);
 }
 
 TEST_F(Form1Accessibility, StatesAreWhatTheWindowAndGridShow) {
@@ -272,9 +273,51 @@ TEST_F(Form1Accessibility, ACellTextWrittenByTheProgramIsANameChange) {
   EXPECT_EQ(tree->Name(Cell(2, 5)), "x");
 }
 
+TEST_F(Form1Accessibility, AHighlightIsToldWhateverCausedItInViewOrNot) {
+  // A mark the program writes itself, on a row out of view.
+  h.grid->SetCells(4, 17, "1");
+  EXPECT_EQ(tree->TakeEvents(), Marked(17, true));
+  // A drawing that highlights a row for a reason of its own, once the row is repainted.
+  bool lit = false;
+  const ui::TDrawCellEvent original = h.grid->OnDrawCell;
+  h.grid->OnDrawCell = [&](ui::TObject* sender, int aCol, int aRow, ui::TRect aRect,
+                           ui::TGridDrawState aState) {
+    original(sender, aCol, aRow, aRect, aState);
+    if (lit && aRow == 6 && !(aState & ui::gdFixed)) {
+      h.grid->Canvas()->Brush.Color = gfx::clHighlight;
+      h.grid->Canvas()->FillRect(aRect);
+    }
+  };
+  lit = true;
+  EXPECT_TRUE(tree->TakeEvents().empty());
+  h.grid->InvalidateRow(6);
+  std::vector<Event> lit6 = Marked(6, true);
+  lit6.pop_back();  // no text changed
+  EXPECT_EQ(tree->TakeEvents(), lit6);
+  EXPECT_EQ(tree->SelectedRows(kTable), (std::vector<int>{5, 16}));
+  EXPECT_TRUE(tree->StatesOf(Cell(2, 6)) & Bit(State::Selected));
+}
+
+TEST_F(Form1Accessibility, CellsCarryTheirTextWithEachCharacterWhereItIsDrawn) {
+  const NodeId abc = Cell(1, 1);
+  ASSERT_TRUE(tree->HasText(abc));
+  EXPECT_EQ(tree->Text(abc), "ABC");
+  EXPECT_TRUE(tree->HasText(tree->CellAt(kTable, -1, 0)));
+  const gfx::Rect cell = tree->Extents(abc);
+  const gfx::Rect a = tree->CharacterExtents(abc, 0), b = tree->CharacterExtents(abc, 1);
+  // The drawing puts the text at the cell's left edge, centred in its height.
+  EXPECT_EQ(a.Left, cell.Left);
+  EXPECT_EQ(a.Right, b.Left);
+  EXPECT_EQ(a.Top - cell.Top, (cell.Height() - a.Height()) / 2);
+  EXPECT_GT(a.Width(), 0);
+  EXPECT_EQ(tree->CharacterExtents(abc, 3), gfx::Rect{});
+  EXPECT_EQ(tree->CharacterExtents(abc, -1), gfx::Rect{});
+}
+
 TEST_F(Form1Accessibility, TheClickActionDoesWhatAUserClickDoes) {
   const NodeId target = Cell(2, 7);
-  EXPECT_EQ(tree->Actions(target), std::vector<std::string>{"click"});
+  ASSERT_EQ(tree->Actions(target).size(), 1u);
+  EXPECT_EQ(tree->Actions(target)[0].name, "click");
   EXPECT_FALSE(tree->DoAction(target, 1));
   EXPECT_FALSE(tree->DoAction(tree->CellAt(kTable, -1, 2), 0));
   ASSERT_TRUE(tree->DoAction(target, 0));

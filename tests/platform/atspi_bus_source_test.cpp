@@ -1,12 +1,15 @@
-// The accessibility connection's batched output: every message arrives, in order, however much the
-// bus lags behind; and closing never waits on a bus that does not read.
+// The accessibility connection's output on a real dbus-daemon: every message arrives, in order,
+// however much the bus lags behind; and closing never waits long on a bus that does not read. Each
+// check has its own bound of a few seconds, so a hang fails here and not at the suite's time-out.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <systemd/sd-bus.h>
 
+#include <chrono>
+#include <future>
 #include <string>
-#include <vector>
+#include <thread>
 
-#include "platform/atspi/bus_address.h"
 #include "platform/atspi/bus_source.h"
 #include "support/private_bus.h"
 
@@ -15,39 +18,15 @@ namespace {
 using platform::EventLoop;
 using platform::atspi::BusSource;
 using platform::atspi::SdBusApi;
-using platform::atspi::UnixSocketsOf;
+using Clock = std::chrono::steady_clock;
 
-struct AddressCase {
-  const char* address;
-  std::vector<std::string> names;  // "@" marks an abstract name
-};
-
-class BusAddress : public ::testing::TestWithParam<AddressCase> {};
-
-TEST_P(BusAddress, NamesTheUnixSocketsInOrder) {
-  std::vector<std::string> names;
-  for (const auto& s : UnixSocketsOf(GetParam().address)) names.push_back((s.abstract ? "@" : "") + s.name);
-  EXPECT_EQ(names, GetParam().names);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Addresses, BusAddress,
-    ::testing::Values(AddressCase{"unix:path=/run/user/1000/at-spi/bus_0,guid=1234",
-                                  {"/run/user/1000/at-spi/bus_0"}},
-                      AddressCase{"unix:abstract=/tmp/dbus-abc,guid=99", {"@/tmp/dbus-abc"}},
-                      AddressCase{"unix:guid=7,path=/tmp/a%2cb%20c", {"/tmp/a,b c"}},
-                      AddressCase{"tcp:host=localhost,port=1;unix:path=/x;unix:abstract=y", {"/x", "@y"}},
-                      AddressCase{"unix:path=/bad%2", {}}, AddressCase{"unix:path=/bad%zz", {}},
-                      AddressCase{"unix:path=/a,abstract=b", {}}, AddressCase{"unix:tmpdir=/tmp", {}},
-                      AddressCase{"unix:path=", {}}, AddressCase{"", {}}, AddressCase{"unix:path", {}}));
-
-class BatchedBus : public ::testing::Test {
+class PlainBus : public ::testing::Test {
  protected:
-  BatchedBus() {
+  PlainBus() {
     std::string error;
     api = SdBusApi::Load(error);
   }
-  ~BatchedBus() override {
+  ~PlainBus() override {
     if (listener) sd_bus_flush_close_unref(listener);
   }
 
@@ -60,28 +39,43 @@ class BatchedBus : public ::testing::Test {
     ASSERT_GE(sd_bus_match_signal(listener, nullptr, nullptr, "/test", "test.Batch", "Seq", OnSeq, this), 0);
   }
   static int OnSeq(sd_bus_message* m, void* self, sd_bus_error*) {
-    auto* t = static_cast<BatchedBus*>(self);
+    auto* t = static_cast<PlainBus*>(self);
     std::uint32_t seq = 0;
     sd_bus_message_read(m, "u", &seq);
     if (seq != t->heard) t->outOfOrder = true;
     ++t->heard;
     return 0;
   }
-  void Send(BusSource& source, std::uint32_t seq) {
+  // sd-bus asks for socket buffers of 8 MiB: more than that must wait inside it.
+  static constexpr std::size_t kBig = 8192;
+  static constexpr std::uint32_t kPastTheBuffers = 4000;  // 32 MiB of kBig messages
+  bool TrySend(BusSource& source, std::uint32_t seq, std::size_t size = 200) {
     sd_bus_message* m = nullptr;
-    ASSERT_GE(api->sd_bus_message_new_signal(source.Bus(), &m, "/test", "test.Batch", "Seq"), 0);
-    api->sd_bus_message_append(m, "us", seq, std::string(200, 'x').c_str());
-    ASSERT_GE(api->sd_bus_send(source.Bus(), m, nullptr), 0);
+    int r = api->sd_bus_message_new_signal(source.Bus(), &m, "/test", "test.Batch", "Seq");
+    if (r >= 0) r = api->sd_bus_message_append(m, "us", seq, std::string(size, 'x').c_str());
+    if (r >= 0) r = api->sd_bus_send(source.Bus(), m, nullptr);
     api->sd_bus_message_unref(m);
+    return r >= 0;
   }
-  // Serves both sides until the listener has heard `count` or time runs out.
+  void Send(BusSource& source, std::uint32_t seq, std::size_t size = 200) {
+    ASSERT_TRUE(TrySend(source, seq, size));
+  }
+  // Serves both sides until the listener has heard `count`, for five seconds at most.
   void HearAll(std::uint32_t count) {
-    for (int i = 0; i < 20000 && heard < count; ++i) {
+    const auto until = Clock::now() + std::chrono::seconds(5);
+    while (heard < count && Clock::now() < until) {
       loop.RunOnce(false);
       while (sd_bus_process(listener, nullptr) > 0) {
       }
-      if (heard < count) sd_bus_wait(listener, 1000);
+      if (heard < count) sd_bus_wait(listener, 10'000);
     }
+  }
+  std::unique_ptr<BusSource> Open() {
+    return BusSource::Open(*api, daemon.Address(), loop, [this] { ++lost; });
+  }
+  void WaitReady(BusSource& source) {
+    for (int i = 0; i < 1000 && sd_bus_is_ready(source.Bus()) <= 0; ++i) loop.RunOnce(true);
+    ASSERT_GT(sd_bus_is_ready(source.Bus()), 0);
   }
 
   testing_support::PrivateBus daemon;
@@ -90,51 +84,83 @@ class BatchedBus : public ::testing::Test {
   sd_bus* listener = nullptr;
   std::uint32_t heard = 0;
   bool outOfOrder = false;
+  int lost = 0;
 };
 
-TEST_F(BatchedBus, EveryMessageArrivesInOrderEvenWhenTheBusLagsFarBehind) {
+TEST_F(PlainBus, EveryMessageArrivesInOrderEvenWhenTheBusLagsFarBehind) {
   ASSERT_TRUE(api && !daemon.Address().empty());
   Listen();
-  auto source = BusSource::OpenBatched(*api, daemon.Address(), loop, [] {});
+  auto source = Open();
   ASSERT_TRUE(source);
-  // Far more than the pipe and the socket hold together, sent without giving the loop a turn.
-  constexpr std::uint32_t kCount = 3000;
-  for (std::uint32_t i = 0; i < kCount; ++i) Send(*source, i);
-  HearAll(kCount);
-  EXPECT_EQ(heard, kCount);
+  // Far more than the socket holds, sent without giving the loop a turn.
+  for (std::uint32_t i = 0; i < kPastTheBuffers; ++i) Send(*source, i, kBig);
+  HearAll(kPastTheBuffers);
+  EXPECT_EQ(heard, kPastTheBuffers);
   EXPECT_FALSE(outOfOrder);
+  EXPECT_EQ(lost, 0);
 }
 
-TEST_F(BatchedBus, WhatIsSentJustBeforeClosingStillArrives) {
+TEST_F(PlainBus, WhatIsSentJustBeforeClosingStillArrives) {
   ASSERT_TRUE(api && !daemon.Address().empty());
   Listen();
-  auto source = BusSource::OpenBatched(*api, daemon.Address(), loop, [] {});
+  auto source = Open();
   ASSERT_TRUE(source);
   Send(*source, 0);
   HearAll(1);
-  Send(*source, 1);
+  for (std::uint32_t i = 1; i <= 100; ++i) Send(*source, i);
   source.reset();
-  HearAll(2);
-  EXPECT_EQ(heard, 2u);
+  HearAll(101);
+  EXPECT_EQ(heard, 101u);
+  EXPECT_FALSE(outOfOrder);
 }
 
-TEST_F(BatchedBus, ClosingDoesNotWaitForABusThatStoppedReading) {
+TEST_F(PlainBus, ClosingDoesNotWaitLongForABusThatStoppedReading) {
   ASSERT_TRUE(api && !daemon.Address().empty());
-  auto source = BusSource::OpenBatched(*api, daemon.Address(), loop, [] {});
+  auto source = Open();
   ASSERT_TRUE(source);
-  for (int i = 0; i < 1000 && sd_bus_is_ready(source->Bus()) <= 0; ++i) loop.RunOnce(true);
-  ASSERT_GT(sd_bus_is_ready(source->Bus()), 0);
+  WaitReady(*source);
   daemon.Pause();
-  for (std::uint32_t i = 0; i < 3000; ++i) Send(*source, i);
+  // Far more than the socket's buffer takes: the rest waits in sd-bus for a reader that never comes.
+  for (std::uint32_t i = 0; i < kPastTheBuffers; ++i) Send(*source, i, kBig);
+  ASSERT_TRUE(sd_bus_get_events(source->Bus()) & POLLOUT) << "everything fit in the socket";
   loop.RunOnce(false);
-  source.reset();  // returns: a hang here fails by the test's time-out
-  daemon.Resume();
+  auto closing = std::async(std::launch::async, [&] {
+    const auto start = Clock::now();
+    source.reset();
+    return Clock::now() - start;
+  });
+  const bool returned = closing.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+  daemon.Resume();  // a hung close goes on from here, so the test ends either way
+  EXPECT_TRUE(returned) << "closing waited on a bus that does not read";
+  EXPECT_LT(closing.get(), std::chrono::seconds(1));
 }
 
-TEST_F(BatchedBus, AnAddressWithNoSocketToConnectGivesNoConnection) {
+TEST_F(PlainBus, ABusThatGoesAwayIsLostNotFatal) {
+  ASSERT_TRUE(api && !daemon.Address().empty());
+  // Written to after its peer is gone, a socket raises SIGPIPE unless told not to: the default
+  // action here would end the test.
+  struct sigaction old {};
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigaction(SIGPIPE, &dfl, &old);
+  auto source = Open();
+  ASSERT_TRUE(source);
+  WaitReady(*source);
+  daemon.Kill();
+  const auto until = Clock::now() + std::chrono::seconds(5);
+  for (std::uint32_t i = 0; lost == 0 && Clock::now() < until; ++i) {
+    TrySend(*source, i);
+    loop.RunOnce(false);
+  }
+  sigaction(SIGPIPE, &old, nullptr);
+  EXPECT_EQ(lost, 1);
+  EXPECT_EQ(loop.SourceCount(), 0u);
+}
+
+TEST_F(PlainBus, AnAddressWithNoSocketGivesNoConnection) {
   ASSERT_TRUE(api);
-  EXPECT_FALSE(BusSource::OpenBatched(*api, "unix:path=/nonexistent/bus", loop, [] {}));
-  EXPECT_FALSE(BusSource::OpenBatched(*api, "tcp:host=localhost,port=1", loop, [] {}));
+  EXPECT_FALSE(BusSource::Open(*api, "unix:path=/nonexistent/bus", loop, [] {}));
+  EXPECT_FALSE(BusSource::Open(*api, "nonsense", loop, [] {}));
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ TEST(AtspiNames, StatesGoToTheirBitsInTwoWords) {
                                        a11y::Bit(a11y::State::ManagesDescendants));
   EXPECT_EQ(words[0], (1u << 1) | (1u << 12) | (1u << 31));
   EXPECT_EQ(words[1], 0u);
-  EXPECT_EQ(atspi::RoleNumber(a11y::Role::ColumnHeader), 57u);
+  EXPECT_EQ(atspi::InfoOf(a11y::Role::ColumnHeader).number, 57u);
   const auto signal =
       atspi::SignalOf({.kind = a11y::EventKind::StateChanged, .state = a11y::State::Selected});
   EXPECT_STREQ(signal.member, "StateChanged");

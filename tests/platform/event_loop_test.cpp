@@ -245,3 +245,31 @@ TEST(EventLoop, APrepareMayChangeWhatItsSourceWaitsFor) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EventLoop, PostedWorkRunsAtTheNextTurnInOrderWithoutWaitingAndIsCounted) {
+  EventLoop loop;
+  Pipe idle;  // never ready: a wait would block
+  loop.AddSource(idle.ReadEnd(), POLLIN, [](short) {});
+  std::vector<int> ran;
+  loop.Post([&] {
+    ran.push_back(1);
+    // Posted from posted work: the turn after.
+    loop.Post([&] { ran.push_back(3); });
+  });
+  loop.Post([&] { ran.push_back(2); });
+  EXPECT_TRUE(ran.empty());
+  const auto start = EventLoop::Clock::now();
+  EXPECT_TRUE(loop.RunOnce(true));
+  EXPECT_LT(EventLoop::Clock::now() - start, 1s);
+  EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+  EXPECT_EQ(loop.PostedTurns(), 1u);
+  EXPECT_TRUE(loop.RunOnce(true));
+  EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(loop.PostedTurns(), 2u);
+  EXPECT_FALSE(loop.RunOnce(false));
+  EXPECT_EQ(loop.PostedTurns(), 2u);
+}
+
+}  // namespace

@@ -15,11 +15,15 @@ namespace testing_support {
 // A dbus-daemon of our own, stopped with the object; Address() is empty when it did not start.
 class PrivateBus {
  public:
-  PrivateBus() {
+  // `listen` is where it listens ("unix:path=..."); by default where the session's configuration says.
+  explicit PrivateBus(const std::string& listen = "") {
     int fds[2];
     if (pipe(fds) != 0) return;
     const std::string print = "--print-address=" + std::to_string(fds[1]);
-    const char* argv[] = {"dbus-daemon", "--session", "--nofork", print.c_str(), nullptr};
+    const std::string address = "--address=" + listen;
+    const char* argv[] = {
+        "dbus-daemon", "--session", "--nofork", print.c_str(), listen.empty() ? nullptr : address.c_str(),
+        nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);

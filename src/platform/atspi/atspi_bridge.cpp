@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/atspi/atspi_connection.h"
+#include "platform/atspi/socket_watch.h"
 #include "platform/atspi/status_watch.h"
 
 namespace platform::atspi {
@@ -26,23 +27,24 @@ bool SessionBusExists() {
   return !runtime.empty() && stat((runtime + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
+// Finds the accessibility bus as libatspi does on X11: AT_SPI_BUS_ADDRESS, then the address the
+// display publishes, then org.a11y.Bus on the session bus, whose status says whether it is wanted.
+// Without a session bus, the display's address is used as it is, as Qt does.
 class AtspiBridge final : public a11y::Bridge {
  public:
-  AtspiBridge(const SdBusApi& api, EventLoop& loop, a11y::Tree& tree) : api_(api), loop_(loop), tree_(tree) {}
+  AtspiBridge(const SdBusApi& api, EventLoop& loop, a11y::Tree& tree, PublishedBus published)
+      : api_(api), loop_(loop), tree_(tree), published_(std::move(published)) {}
 
-  // Connects at once to a forced address, or starts following the session's status.
   bool Start(const std::string& forcedAddress) {
     if (!forcedAddress.empty()) {
-      Connect(forcedAddress);
+      connection_ = Open(forcedAddress);
       return connection_ != nullptr;
     }
-    watch_ = StatusWatch::Open(
-        api_, loop_, [this](const std::string& address) { Connect(address); },
-        [this] {
-          connection_.reset();
-          watch_.reset();
-        });
-    return watch_ != nullptr;
+    if (WatchSession()) return true;
+    if (const std::string onDisplay = Published(); !onDisplay.empty()) connection_ = Open(onDisplay);
+    // A session bus that comes later is followed from then on.
+    WaitForSession();
+    return connection_ || sessionWait_;
   }
 
   bool Listening() const override { return connection_ && connection_->Listening(); }
@@ -58,32 +60,75 @@ class AtspiBridge final : public a11y::Bridge {
   }
 
  private:
+  std::string Published() const { return published_ ? published_() : std::string(); }
+
+  std::unique_ptr<AtspiConnection> Open(const std::string& address) {
+    return AtspiConnection::Open(api_, loop_, tree_, address, [this] { connection_.reset(); });
+  }
+
+  bool WatchSession() {
+    if (!SessionBusExists()) return false;
+    watch_ = StatusWatch::Open(
+        api_, loop_, [this](const std::string& address) { Connect(address); }, [this] { SessionLost(); });
+    return watch_ != nullptr;
+  }
+
+  // The session's status turned accessibility on (with its bus's address) or off (empty).
   void Connect(const std::string& address) {
     connection_.reset();
     if (address.empty()) return;
-    connection_ = AtspiConnection::Open(api_, loop_, tree_, address, [this] { connection_.reset(); });
+    // The display's address first, as libatspi looks; the session's if that one does not answer.
+    if (const std::string onDisplay = Published(); !onDisplay.empty() && onDisplay != address)
+      connection_ = Open(onDisplay);
+    if (!connection_) connection_ = Open(address);
+  }
+
+  void SessionLost() {
+    connection_.reset();
+    watch_.reset();
+    WaitForSession();
+  }
+
+  void WaitForSession() {
+    const std::string path = SessionBusSocketPath();
+    if (path.empty()) return;
+    sessionWait_ = SocketWatch::Open(loop_, path, [this] { TrySession(10); });
+  }
+
+  // A socket is made before its daemon listens: a few tries, a moment apart.
+  void TrySession(int triesLeft) {
+    if (WatchSession()) {
+      // Whatever the display offered is the session's to say from now on.
+      connection_.reset();
+      loop_.AddDeadline(EventLoop::Clock::now(), [this] { sessionWait_.reset(); });
+    } else if (triesLeft > 1) {
+      loop_.AddDeadline(EventLoop::Clock::now() + std::chrono::milliseconds(100),
+                        [this, triesLeft] { TrySession(triesLeft - 1); });
+    }
   }
 
   const SdBusApi& api_;
   EventLoop& loop_;
   a11y::Tree& tree_;
+  PublishedBus published_;
   std::unique_ptr<AtspiConnection> connection_;
   std::unique_ptr<StatusWatch> watch_;
+  std::unique_ptr<SocketWatch> sessionWait_;  // while there is no session bus
 };
 
 }  // namespace
 
-std::unique_ptr<a11y::Bridge> CreateAtspiBridge(EventLoop& loop, a11y::Tree& tree) {
+std::unique_ptr<a11y::Bridge> CreateAtspiBridge(EventLoop& loop, a11y::Tree& tree, PublishedBus published) {
   if (Env("NO_AT_BRIDGE") == "1") return nullptr;
   const std::string forced = Env("AT_SPI_BUS_ADDRESS");
-  if (forced.empty() && !SessionBusExists()) return nullptr;
+  if (forced.empty() && !SessionBusExists() && (!published || published().empty())) return nullptr;
   std::string error;
   const SdBusApi* api = SdBusApi::Load(error);
   if (!api) {
     std::fprintf(stderr, "%s: no accessibility: %s\n", tree.ProgramName().c_str(), error.c_str());
     return nullptr;
   }
-  auto bridge = std::make_unique<AtspiBridge>(*api, loop, tree);
+  auto bridge = std::make_unique<AtspiBridge>(*api, loop, tree, std::move(published));
   if (!bridge->Start(forced)) return nullptr;
   return bridge;
 }

@@ -1,14 +1,20 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/accessibility_bridge.h"
 
 namespace platform::atspi {
 
+// The accessibility bus's address as the display publishes it, asked when needed (the back end's
+// PublishedAccessibilityBus).
+using PublishedBus = std::function<std::string()>;
+
 // The AT-SPI2 bridge, or nullptr when accessibility cannot come in this session: NO_AT_BRIDGE=1,
-// neither AT_SPI_BUS_ADDRESS nor a session bus, or no sd-bus library (said once on stderr).
-// AT_SPI_BUS_ADDRESS turns it on whatever the session's status says.
-std::unique_ptr<a11y::Bridge> CreateAtspiBridge(EventLoop& loop, a11y::Tree& tree);
+// no AT_SPI_BUS_ADDRESS, no session bus and no address on the display, or no sd-bus library (said
+// once on stderr). AT_SPI_BUS_ADDRESS turns it on whatever the session's status says.
+std::unique_ptr<a11y::Bridge> CreateAtspiBridge(EventLoop& loop, a11y::Tree& tree, PublishedBus published);
 
 }  // namespace platform::atspi

@@ -30,126 +30,118 @@ std::unique_ptr<AtspiConnection> AtspiConnection::Open(const SdBusApi& api, Even
                                                        const std::string& address,
                                                        std::function<void()> onLost) {
   std::unique_ptr<AtspiConnection> c(new AtspiConnection(api, tree));
-  c->source_ = BusSource::OpenBatched(api, address, loop, onLost);
-  if (!c->source_) {
-    // An address that names no Unix socket of ours to write: sd-bus connects, unbatched.
-    sd_bus* direct = nullptr;
-    if (api.sd_bus_new(&direct) < 0) return nullptr;
-    if (api.sd_bus_set_address(direct, address.c_str()) < 0 || api.sd_bus_set_bus_client(direct, 1) < 0 ||
-        api.sd_bus_start(direct) < 0) {
-      api.sd_bus_flush_close_unref(direct);
-      return nullptr;
-    }
-    c->source_ = std::make_unique<BusSource>(api, direct, loop, std::move(onLost));
-  }
+  c->source_ = BusSource::Open(api, address, loop, std::move(onLost));
+  if (!c->source_) return nullptr;
   sd_bus* bus = c->source_->Bus();
   // Slots are left floating: they go with the connection.
-  if (api.sd_bus_add_fallback(bus, nullptr, kAccessiblePrefix, OnObjectCall, c.get()) < 0 ||
-      api.sd_bus_add_object(bus, nullptr, "/org/a11y/atspi/cache", OnCacheCall, c.get()) < 0)
+  if (api.sd_bus_add_fallback(bus, nullptr, kAccessiblePrefix, BusCallback<&ObjectHandler::Handle>,
+                              &c->handler_) < 0 ||
+      api.sd_bus_add_object(bus, nullptr, "/org/a11y/atspi/cache", BusCallback<&AtspiConnection::OnCacheCall>,
+                            c.get()) < 0)
     return nullptr;
   // Our unique name goes into Embed's argument: wait for the bus's welcome without blocking.
   if (api.sd_bus_call_method_async(bus, nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                   "org.freedesktop.DBus", "GetId", OnRunning, c.get(), "") < 0)
+                                   "org.freedesktop.DBus", "GetId", BusCallback<&AtspiConnection::OnRunning>,
+                                   c.get(), "") < 0)
     return nullptr;
   return c;
 }
 
 AtspiConnection::~AtspiConnection() {
-  if (!embedded_ || !source_) return;
-  api_.sd_bus_call_method_async(source_->Bus(), nullptr, kRegistry, kRootPath, "org.a11y.atspi.Socket",
-                                "Unembed", nullptr, nullptr, "(so)", identity_.uniqueName.c_str(), kRootPath);
+  if (!source_) return;
+  if (embedded_)
+    api_.sd_bus_call_method_async(source_->Bus(), nullptr, kRegistry, kRootPath, "org.a11y.atspi.Socket",
+                                  "Unembed", nullptr, nullptr, "(so)", identity_.uniqueName.c_str(),
+                                  kRootPath);
+  // While every part is whole: closing may still dispatch what arrives meanwhile.
+  source_->Close();
 }
 
-int AtspiConnection::OnObjectCall(sd_bus_message* m, void* self, sd_bus_error* /*error*/) {
-  auto* c = static_cast<AtspiConnection*>(self);
-  if (!c->api_.sd_bus_message_is_method_call(m, nullptr, nullptr)) return 0;
-  return c->handler_.Handle(m);
-}
-
-int AtspiConnection::OnCacheCall(sd_bus_message* m, void* self, sd_bus_error* /*error*/) {
-  auto* c = static_cast<AtspiConnection*>(self);
+int AtspiConnection::OnCacheCall(sd_bus_message* m) {
   // Clients may ask for a cache of every object; an empty one makes them ask each object itself.
-  if (!c->api_.sd_bus_message_is_method_call(m, "org.a11y.atspi.Cache", "GetItems")) return 0;
-  const int r = c->api_.sd_bus_reply_method_return(m, "a((so)(so)(so)iiassusau)", 0);
+  if (!api_.sd_bus_message_is_method_call(m, "org.a11y.atspi.Cache", "GetItems")) return 0;
+  const int r = api_.sd_bus_reply_method_return(m, "a((so)(so)(so)iiassusau)", 0);
   return r < 0 ? r : 1;
 }
 
-int AtspiConnection::OnRunning(sd_bus_message* m, void* self, sd_bus_error* /*error*/) {
-  auto* c = static_cast<AtspiConnection*>(self);
+int AtspiConnection::OnRunning(sd_bus_message* m) {
   const char* unique = nullptr;
-  if (c->api_.sd_bus_message_is_method_error(m, nullptr) ||
-      c->api_.sd_bus_get_unique_name(c->source_->Bus(), &unique) < 0 || !unique)
+  if (api_.sd_bus_message_is_method_error(m, nullptr) ||
+      api_.sd_bus_get_unique_name(source_->Bus(), &unique) < 0 || !unique)
     return 0;
-  c->identity_.uniqueName = unique;
-  c->Register();
+  identity_.uniqueName = unique;
+  Register();
   return 0;
 }
 
 int AtspiConnection::Register() {
   sd_bus* bus = source_->Bus();
   int r = api_.sd_bus_match_signal_async(bus, nullptr, kRegistry, kRegistryPath, kRegistry,
-                                         "EventListenerRegistered", OnListenerRegistered, nullptr, this);
+                                         "EventListenerRegistered",
+                                         BusCallback<&AtspiConnection::OnListenerRegistered>, nullptr, this);
   if (r >= 0)
     r = api_.sd_bus_match_signal_async(bus, nullptr, kRegistry, kRegistryPath, kRegistry,
-                                       "EventListenerDeregistered", OnListenerDeregistered, nullptr, this);
+                                       "EventListenerDeregistered",
+                                       BusCallback<&AtspiConnection::OnListenerDeregistered>, nullptr, this);
   if (r >= 0)
     r = api_.sd_bus_call_method_async(bus, nullptr, kRegistry, kRegistryPath, kRegistry,
-                                      "GetRegisteredEvents", OnRegisteredEvents, this, "");
+                                      "GetRegisteredEvents",
+                                      BusCallback<&AtspiConnection::OnRegisteredEvents>, this, "");
   if (r >= 0) {
     keys_ = std::make_unique<KeyForwarder>(api_, bus);
     r = keys_->Start();
   }
   if (r >= 0)
     r = api_.sd_bus_call_method_async(bus, nullptr, kRegistry, kRootPath, "org.a11y.atspi.Socket", "Embed",
-                                      OnEmbedded, this, "(so)", identity_.uniqueName.c_str(), kRootPath);
+                                      BusCallback<&AtspiConnection::OnEmbedded>, this, "(so)",
+                                      identity_.uniqueName.c_str(), kRootPath);
   return r;
 }
 
-int AtspiConnection::OnEmbedded(sd_bus_message* m, void* self, sd_bus_error* /*error*/) {
-  auto* c = static_cast<AtspiConnection*>(self);
+int AtspiConnection::OnEmbedded(sd_bus_message* m) {
   const char* bus = nullptr;
   const char* path = nullptr;
-  if (c->api_.sd_bus_message_is_method_error(m, nullptr) ||
-      c->api_.sd_bus_message_read(m, "(so)", &bus, &path) < 0)
+  if (api_.sd_bus_message_is_method_error(m, nullptr) || api_.sd_bus_message_read(m, "(so)", &bus, &path) < 0)
     return 0;
-  c->identity_.parentBus = bus;
-  c->identity_.parentPath = path;
-  c->embedded_ = true;
+  identity_.parentBus = bus;
+  identity_.parentPath = path;
+  embedded_ = true;
   // The window was shown and focused before we were here: tell it now, so a screen reader
   // already running speaks the current cell.
-  const std::vector<a11y::Event> announcement = c->tree_.Announcement();
-  c->Post(announcement);
+  const std::vector<a11y::Event> announcement = tree_.Announcement();
+  Post(announcement);
   return 0;
 }
 
-int AtspiConnection::OnRegisteredEvents(sd_bus_message* m, void* self, sd_bus_error* /*error*/) {
-  auto* c = static_cast<AtspiConnection*>(self);
-  const SdBusApi& api = c->api_;
+int AtspiConnection::OnRegisteredEvents(sd_bus_message* m) {
+  const SdBusApi& api = api_;
   if (api.sd_bus_message_is_method_error(m, nullptr) ||
       api.sd_bus_message_enter_container(m, 'a', "(ss)") < 0)
     return 0;
+  // The signals that follow are believed from this sender only; those before the answer are in it.
+  if (const char* sender = api.sd_bus_message_get_sender(m)) registryName_ = sender;
   const char* bus = nullptr;
   const char* event = nullptr;
-  while (api.sd_bus_message_read(m, "(ss)", &bus, &event) > 0) c->listeners_.Add(bus, event);
-  c->ListenersChanged();
+  while (api.sd_bus_message_read(m, "(ss)", &bus, &event) > 0) listeners_.Add(bus, event);
+  ListenersChanged();
   return 0;
 }
 
-int AtspiConnection::OnListenerRegistered(sd_bus_message* m, void* self, sd_bus_error* /*error*/) {
-  auto* c = static_cast<AtspiConnection*>(self);
+int AtspiConnection::OnListenerRegistered(sd_bus_message* m) {
+  if (!IsFrom(api_, m, registryName_)) return 0;
   const char* bus = nullptr;
   const char* event = nullptr;
-  if (c->api_.sd_bus_message_read(m, "ss", &bus, &event) >= 0) c->listeners_.Add(bus, event);
-  c->ListenersChanged();
+  if (api_.sd_bus_message_read(m, "ss", &bus, &event) >= 0) listeners_.Add(bus, event);
+  ListenersChanged();
   return 0;
 }
 
-int AtspiConnection::OnListenerDeregistered(sd_bus_message* m, void* self, sd_bus_error* /*error*/) {
-  auto* c = static_cast<AtspiConnection*>(self);
+int AtspiConnection::OnListenerDeregistered(sd_bus_message* m) {
+  if (!IsFrom(api_, m, registryName_)) return 0;
   const char* bus = nullptr;
   const char* event = nullptr;
-  if (c->api_.sd_bus_message_read(m, "ss", &bus, &event) >= 0) c->listeners_.Remove(bus, event);
-  c->ListenersChanged();
+  if (api_.sd_bus_message_read(m, "ss", &bus, &event) >= 0) listeners_.Remove(bus, event);
+  ListenersChanged();
   return 0;
 }
 
@@ -194,7 +186,7 @@ void AtspiConnection::Emit(const a11y::Event& e) {
       r = api_.sd_bus_message_append(m, "siiva{sv}", kind, e.on ? 1 : 0, 0, "i", 0, 0);
       break;
     case a11y::EventKind::ActiveDescendantChanged: {
-      const ObjectHandler::Ref child = handler_.RefOf(e.child);
+      const Ref child = handler_.RefOf(e.child);
       r = api_.sd_bus_message_append(m, "siiva{sv}", kind, tree_.IndexInParent(e.child), 0, "(so)",
                                      child.bus.c_str(), child.path.c_str(), 0);
       break;

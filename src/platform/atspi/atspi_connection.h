@@ -35,13 +35,12 @@ class AtspiConnection {
  private:
   AtspiConnection(const SdBusApi& api, a11y::Tree& tree);
 
-  static int OnObjectCall(sd_bus_message* m, void* self, sd_bus_error* error);
-  static int OnCacheCall(sd_bus_message* m, void* self, sd_bus_error* error);
-  static int OnRunning(sd_bus_message* m, void* self, sd_bus_error* error);
-  static int OnEmbedded(sd_bus_message* m, void* self, sd_bus_error* error);
-  static int OnRegisteredEvents(sd_bus_message* m, void* self, sd_bus_error* error);
-  static int OnListenerRegistered(sd_bus_message* m, void* self, sd_bus_error* error);
-  static int OnListenerDeregistered(sd_bus_message* m, void* self, sd_bus_error* error);
+  int OnCacheCall(sd_bus_message* m);
+  int OnRunning(sd_bus_message* m);
+  int OnEmbedded(sd_bus_message* m);
+  int OnRegisteredEvents(sd_bus_message* m);
+  int OnListenerRegistered(sd_bus_message* m);
+  int OnListenerDeregistered(sd_bus_message* m);
   int Register();
   bool Wanted(const a11y::Event& event);
   void ListenersChanged() { wanted_.clear(); }
@@ -50,6 +49,7 @@ class AtspiConnection {
   const SdBusApi& api_;
   a11y::Tree& tree_;
   BusIdentity identity_;
+  std::string registryName_;  // the registry's unique name, from its first answer
   ObjectHandler handler_;
   EventListeners listeners_;
   // Whether some client listens, by event kind and state, as last worked out from listeners_.

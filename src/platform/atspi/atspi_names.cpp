@@ -1,120 +1,100 @@
 #include "platform/atspi/atspi_names.h"
 
+#include <algorithm>
+#include <cassert>
+#include <iterator>
+
 namespace platform::atspi {
 
 using a11y::EventKind;
 using a11y::Role;
 using a11y::State;
 
-std::uint32_t RoleNumber(Role role) {
-  switch (role) {
-    case Role::Application:
-      return 75;
-    case Role::Frame:
-      return 23;
-    case Role::Table:
-      return 55;
-    case Role::TableCell:
-      return 56;
-    case Role::ColumnHeader:
-      return 57;
-  }
-  return 0;
-}
-
-const char* RoleName(Role role) {
-  switch (role) {
-    case Role::Application:
-      return "application";
-    case Role::Frame:
-      return "frame";
-    case Role::Table:
-      return "table";
-    case Role::TableCell:
-      return "table cell";
-    case Role::ColumnHeader:
-      return "table column header";
-  }
-  return "invalid";
-}
-
 namespace {
 
-std::uint32_t StateNumber(State state) {
-  switch (state) {
-    case State::Active:
-      return 1;
-    case State::Enabled:
-      return 8;
-    case State::Sensitive:
-      return 24;
-    case State::Showing:
-      return 25;
-    case State::Visible:
-      return 30;
-    case State::Focusable:
-      return 11;
-    case State::Focused:
-      return 12;
-    case State::Selectable:
-      return 22;
-    case State::Selected:
-      return 23;
-    case State::ManagesDescendants:
-      return 31;
-    case State::MultiSelectable:
-      return 18;
-    case State::Resizable:
-      return 21;
-  }
-  return 0;
-}
+constexpr const char* kInterfaceNames[] = {
+    "org.a11y.atspi.Accessible", "org.a11y.atspi.Application", "org.a11y.atspi.Component",
+    "org.a11y.atspi.Table",      "org.a11y.atspi.TableCell",   "org.a11y.atspi.Selection",
+    "org.a11y.atspi.Action",     "org.a11y.atspi.Text",
+};
 
-constexpr State kAllStates[] = {
-    State::Active,          State::Enabled,  State::Sensitive,  State::Showing,  State::Visible,
-    State::Focusable,       State::Focused,  State::Selectable, State::Selected, State::ManagesDescendants,
-    State::MultiSelectable, State::Resizable};
+constexpr Interfaces kWidget = Bit(Interface::Accessible) | Bit(Interface::Component);
+
+constexpr RoleInfo kRoles[] = {
+    {Role::Application, 75, "application", Bit(Interface::Accessible) | Bit(Interface::Application)},
+    {Role::Frame, 23, "frame", kWidget},
+    {Role::Alert, 2, "alert", kWidget},
+    {Role::Table, 55, "table", kWidget | Bit(Interface::Table) | Bit(Interface::Selection)},
+    {Role::TableCell, 56, "table cell",
+     kWidget | Bit(Interface::TableCell) | Bit(Interface::Action) | Bit(Interface::Text)},
+    {Role::ColumnHeader, 57, "table column header",
+     kWidget | Bit(Interface::TableCell) | Bit(Interface::Text)},
+    {Role::PushButton, 43, "push button", kWidget | Bit(Interface::Action) | Bit(Interface::Text)},
+    {Role::Label, 29, "label", kWidget | Bit(Interface::Text)},
+};
+
+struct StateInfo {
+  State state;
+  std::uint32_t number;  // AT-SPI's state enum: the bit in the state set
+  const char* name;
+};
+
+constexpr StateInfo kStates[] = {
+    {State::Active, 1, "active"},
+    {State::Enabled, 8, "enabled"},
+    {State::Sensitive, 24, "sensitive"},
+    {State::Showing, 25, "showing"},
+    {State::Visible, 30, "visible"},
+    {State::Focusable, 11, "focusable"},
+    {State::Focused, 12, "focused"},
+    {State::Selectable, 22, "selectable"},
+    {State::Selected, 23, "selected"},
+    {State::ManagesDescendants, 31, "manages-descendants"},
+    {State::MultiSelectable, 18, "multiselectable"},
+    {State::Resizable, 21, "resizable"},
+    {State::Modal, 16, "modal"},
+    {State::SingleLine, 26, "single-line"},
+    {State::MultiLine, 17, "multi-line"},
+};
 
 }  // namespace
 
+const char* InterfaceName(Interface i) {
+  const auto index = static_cast<std::size_t>(i);
+  return index < std::size(kInterfaceNames) ? kInterfaceNames[index] : "";
+}
+
+const RoleInfo& InfoOf(Role role) {
+  // AT-SPI's "invalid" role, for a role added to the model and not yet here.
+  static constexpr RoleInfo kUnknown{Role::Application, 0, "invalid", Bit(Interface::Accessible)};
+  const auto* it = std::find_if(std::begin(kRoles), std::end(kRoles),
+                                [role](const RoleInfo& r) { return r.role == role; });
+  assert(it != std::end(kRoles));
+  return it != std::end(kRoles) ? *it : kUnknown;
+}
+
+std::uint32_t RelationNumber(a11y::Relation relation) {
+  switch (relation) {
+    case a11y::Relation::DescribedBy:
+      return 18;
+    case a11y::Relation::DescriptionFor:
+      return 17;
+  }
+  return 0;
+}
+
 std::array<std::uint32_t, 2> StateWords(a11y::States states) {
   std::array<std::uint32_t, 2> words{0, 0};
-  for (State s : kAllStates) {
-    if (!(states & a11y::Bit(s))) continue;
-    const std::uint32_t n = StateNumber(s);
-    words[n / 32] |= 1u << (n % 32);
-  }
+  for (const StateInfo& s : kStates)
+    if (states & a11y::Bit(s.state)) words[s.number / 32] |= 1u << (s.number % 32);
   return words;
 }
 
 const char* StateName(State state) {
-  switch (state) {
-    case State::Active:
-      return "active";
-    case State::Enabled:
-      return "enabled";
-    case State::Sensitive:
-      return "sensitive";
-    case State::Showing:
-      return "showing";
-    case State::Visible:
-      return "visible";
-    case State::Focusable:
-      return "focusable";
-    case State::Focused:
-      return "focused";
-    case State::Selectable:
-      return "selectable";
-    case State::Selected:
-      return "selected";
-    case State::ManagesDescendants:
-      return "manages-descendants";
-    case State::MultiSelectable:
-      return "multiselectable";
-    case State::Resizable:
-      return "resizable";
-  }
-  return "";
+  const auto* it = std::find_if(std::begin(kStates), std::end(kStates),
+                                [state](const StateInfo& s) { return s.state == state; });
+  assert(it != std::end(kStates));
+  return it != std::end(kStates) ? it->name : "";
 }
 
 EventSignal SignalOf(const a11y::Event& event) {

@@ -1,6 +1,6 @@
 #pragma once
 
-// AT-SPI2's numbers and names for our neutral roles, states and events.
+// AT-SPI2's numbers and names for our neutral roles, states and events, each kind in one table.
 
 #include <array>
 #include <cstdint>
@@ -10,8 +10,35 @@
 
 namespace platform::atspi {
 
-std::uint32_t RoleNumber(a11y::Role role);
-const char* RoleName(a11y::Role role);
+// The AT-SPI interfaces a node can carry, as bits of a set.
+enum class Interface : std::uint32_t {
+  Accessible,
+  Application,
+  Component,
+  Table,
+  TableCell,
+  Selection,
+  Action,
+  Text,
+};
+using Interfaces = std::uint32_t;
+constexpr Interfaces Bit(Interface i) {
+  return Interfaces{1} << static_cast<std::uint32_t>(i);
+}
+const char* InterfaceName(Interface i);
+
+// What a role is called on the bus and which interfaces a node of that role answers.
+struct RoleInfo {
+  a11y::Role role;
+  std::uint32_t number;  // AT-SPI's role enum
+  const char* name;
+  Interfaces interfaces;
+};
+const RoleInfo& InfoOf(a11y::Role role);
+
+// AT-SPI's relation enum.
+std::uint32_t RelationNumber(a11y::Relation relation);
+
 // The two 32-bit words of an AT-SPI state set.
 std::array<std::uint32_t, 2> StateWords(a11y::States states);
 // The state's name in StateChanged events ("focused", "selected"...).

@@ -30,13 +30,16 @@ KeyForwarder::~KeyForwarder() {
 
 int KeyForwarder::Start() {
   int r = api_.sd_bus_match_signal_async(bus_, nullptr, kRegistry, kControllerPath, kListenerInterface,
-                                         "KeystrokeListenerRegistered", OnRegistered, nullptr, this);
+                                         "KeystrokeListenerRegistered",
+                                         BusCallback<&KeyForwarder::OnRegistered>, nullptr, this);
   if (r >= 0)
     r = api_.sd_bus_match_signal_async(bus_, nullptr, kRegistry, kControllerPath, kListenerInterface,
-                                       "KeystrokeListenerDeregistered", OnDeregistered, nullptr, this);
+                                       "KeystrokeListenerDeregistered",
+                                       BusCallback<&KeyForwarder::OnDeregistered>, nullptr, this);
   if (r >= 0)
     r = api_.sd_bus_call_method_async(bus_, nullptr, kRegistry, kControllerPath, kController,
-                                      "GetKeystrokeListeners", OnListeners, this, "");
+                                      "GetKeystrokeListeners", BusCallback<&KeyForwarder::OnListeners>, this,
+                                      "");
   return r;
 }
 
@@ -53,30 +56,30 @@ std::string KeyForwarder::ReadListener(sd_bus_message* m) {
   return listener;
 }
 
-int KeyForwarder::OnListeners(sd_bus_message* m, void* self, sd_bus_error* /*error*/) {
-  auto* f = static_cast<KeyForwarder*>(self);
-  if (f->api_.sd_bus_message_is_method_error(m, nullptr) ||
-      f->api_.sd_bus_message_enter_container(m, 'a', kListener) < 0)
+int KeyForwarder::OnListeners(sd_bus_message* m) {
+  if (api_.sd_bus_message_is_method_error(m, nullptr) ||
+      api_.sd_bus_message_enter_container(m, 'a', kListener) < 0)
     return 0;
+  if (const char* sender = api_.sd_bus_message_get_sender(m)) registry_ = sender;
   for (;;) {
-    const std::string listener = f->ReadListener(m);
+    const std::string listener = ReadListener(m);
     if (listener.empty()) break;
-    f->listeners_.push_back(listener);
+    listeners_.push_back(listener);
   }
   return 0;
 }
 
-int KeyForwarder::OnRegistered(sd_bus_message* m, void* self, sd_bus_error* /*error*/) {
-  auto* f = static_cast<KeyForwarder*>(self);
-  if (std::string listener = f->ReadListener(m); !listener.empty()) f->listeners_.push_back(listener);
+int KeyForwarder::OnRegistered(sd_bus_message* m) {
+  if (!IsFrom(api_, m, registry_)) return 0;
+  if (std::string listener = ReadListener(m); !listener.empty()) listeners_.push_back(listener);
   return 0;
 }
 
-int KeyForwarder::OnDeregistered(sd_bus_message* m, void* self, sd_bus_error* /*error*/) {
-  auto* f = static_cast<KeyForwarder*>(self);
-  const std::string listener = f->ReadListener(m);
-  if (auto it = std::find(f->listeners_.begin(), f->listeners_.end(), listener); it != f->listeners_.end())
-    f->listeners_.erase(it);
+int KeyForwarder::OnDeregistered(sd_bus_message* m) {
+  if (!IsFrom(api_, m, registry_)) return 0;
+  const std::string listener = ReadListener(m);
+  if (auto it = std::find(listeners_.begin(), listeners_.end(), listener); it != listeners_.end())
+    listeners_.erase(it);
   return 0;
 }
 
@@ -94,7 +97,8 @@ void KeyForwarder::Offer(const a11y::KeyStroke& key, std::function<void(bool tak
         static_cast<std::int16_t>(key.scanCode), static_cast<std::int16_t>(key.nativeState),
         static_cast<std::int32_t>(key.time), key.text.c_str(), key.typesText ? 1 : 0);
   if (r >= 0)
-    r = api_.sd_bus_call_async(bus_, &pending->slot, m, OnAnswer, pending.get(), kAnswerTimeoutUsec);
+    r = api_.sd_bus_call_async(bus_, &pending->slot, m, BusCallback<&Pending::OnAnswer>, pending.get(),
+                               kAnswerTimeoutUsec);
   if (m) api_.sd_bus_message_unref(m);
   if (r < 0) {
     pending->answer(false);  // the key is the user's all the same
@@ -103,14 +107,13 @@ void KeyForwarder::Offer(const a11y::KeyStroke& key, std::function<void(bool tak
   pending_.push_back(std::move(pending));
 }
 
-int KeyForwarder::OnAnswer(sd_bus_message* m, void* userdata, sd_bus_error* /*error*/) {
-  auto* pending = static_cast<Pending*>(userdata);
-  KeyForwarder* f = pending->owner;
+int KeyForwarder::Pending::OnAnswer(sd_bus_message* m) {
+  KeyForwarder* f = owner;
   int taken = 0;
   // An error, a time-out included, leaves the key to the program.
   if (f->api_.sd_bus_message_is_method_error(m, nullptr) || f->api_.sd_bus_message_read(m, "b", &taken) < 0)
     taken = 0;
-  f->Answer(pending, taken != 0);
+  f->Answer(this, taken != 0);
   return 0;
 }
 

@@ -31,18 +31,19 @@ class KeyForwarder {
     KeyForwarder* owner = nullptr;
     sd_bus_slot* slot = nullptr;
     std::function<void(bool)> answer;
+    int OnAnswer(sd_bus_message* m);
   };
 
-  static int OnListeners(sd_bus_message* m, void* self, sd_bus_error* error);
-  static int OnRegistered(sd_bus_message* m, void* self, sd_bus_error* error);
-  static int OnDeregistered(sd_bus_message* m, void* self, sd_bus_error* error);
-  static int OnAnswer(sd_bus_message* m, void* pending, sd_bus_error* error);
+  int OnListeners(sd_bus_message* m);
+  int OnRegistered(sd_bus_message* m);
+  int OnDeregistered(sd_bus_message* m);
   // Reads one listener's (souua(iisi)u(bbb)) and returns its "bus path", or "" when it is not one.
   std::string ReadListener(sd_bus_message* m);
   void Answer(Pending* pending, bool taken);
 
   const SdBusApi& api_;
   sd_bus* bus_;
+  std::string registry_;                // who answered GetKeystrokeListeners: the one believed
   std::vector<std::string> listeners_;  // "bus path" of each registration, repeats kept
   std::vector<std::unique_ptr<Pending>> pending_;
 };

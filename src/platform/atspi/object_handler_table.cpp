@@ -1,5 +1,6 @@
-// The geometric and tabular interfaces: Component, Table, TableCell, Selection and Action.
+// The tabular interfaces: Table, TableCell, Selection; and Action, which cells and buttons carry.
 #include <algorithm>
+#include <vector>
 
 #include "platform/atspi/object_handler.h"
 
@@ -7,234 +8,207 @@ namespace platform::atspi {
 
 namespace {
 
-constexpr std::uint32_t kCoordScreen = 0;
-constexpr std::uint32_t kCoordWindow = 1;
-constexpr std::uint32_t kLayerWidget = 3;
-constexpr std::uint32_t kLayerWindow = 7;
+using a11y::NodeId;
+using R = const Request&;
+using M = sd_bus_message*;
 
-int Done(int r) {
-  return r < 0 ? r : 1;
+bool RowSelected(R r, int row) {
+  const std::vector<int> rows = r.tree.SelectedRows(r.node);
+  return std::find(rows.begin(), rows.end(), row) != rows.end();
 }
+
+std::int32_t ReadInt(R r) {
+  std::int32_t i = 0;
+  r.Read("i", &i);
+  return i;
+}
+
+// A data cell by (row, column): the header row is outside, reached through GetColumnHeader.
+NodeId ReadDataCell(R r, std::int32_t* rowOut = nullptr) {
+  std::int32_t row = 0, col = 0;
+  r.Read("ii", &row, &col);
+  if (rowOut) *rowOut = row;
+  return row < 0 ? a11y::kNoNode : r.tree.CellAt(r.node, row, col);
+}
+
+// Children are the header row's cells, then each row's: index = (row + 1) * columns + column.
+struct Spot {
+  bool valid;
+  int row;
+  int col;
+};
+Spot SpotOfIndex(R r, std::int32_t index) {
+  const int cols = r.tree.ColumnCount(r.node);
+  if (index < 0 || cols <= 0 || index >= r.tree.ChildCount(r.node)) return {false, -1, -1};
+  return {true, index / cols - 1, index % cols};
+}
+
+NodeId HeaderOf(R r, std::int32_t col) {
+  return r.tree.CellAt(r.node, -1, col);
+}
+
+int ReplyRows(R r, bool selected) {
+  return r.ReplyWith([&](M reply) {
+    int rc = r.api.sd_bus_message_open_container(reply, 'a', "i");
+    if (selected)
+      for (int row : r.tree.SelectedRows(r.node))
+        if (rc >= 0) rc = r.api.sd_bus_message_append(reply, "i", row);
+    return rc < 0 ? rc : r.api.sd_bus_message_close_container(reply);
+  });
+}
+
+constexpr Method kTableMethods[] = {
+    {"GetAccessibleAt", "ii", [](R r) { return r.ReplyRef(ReadDataCell(r)); }},
+    {"GetIndexAt", "ii",
+     [](R r) {
+       const NodeId cell = ReadDataCell(r);
+       return r.Reply("i", cell == a11y::kNoNode ? -1 : r.tree.IndexInParent(cell));
+     }},
+    {"GetRowAtIndex", "i", [](R r) { return r.Reply("i", SpotOfIndex(r, ReadInt(r)).row); }},
+    {"GetColumnAtIndex", "i", [](R r) { return r.Reply("i", SpotOfIndex(r, ReadInt(r)).col); }},
+    {"GetRowColumnExtentsAtIndex", "i",
+     [](R r) {
+       const Spot s = SpotOfIndex(r, ReadInt(r));
+       const bool data = s.valid && s.row >= 0;
+       return r.Reply("biiiib", data, s.row, s.col, 1, 1, data && RowSelected(r, s.row));
+     }},
+    {"GetRowExtentAt", "ii", [](R r) { return r.Reply("i", ReadDataCell(r) == a11y::kNoNode ? 0 : 1); }},
+    {"GetColumnExtentAt", "ii", [](R r) { return r.Reply("i", ReadDataCell(r) == a11y::kNoNode ? 0 : 1); }},
+    {"IsSelected", "ii",
+     [](R r) {
+       std::int32_t row = 0;
+       const NodeId cell = ReadDataCell(r, &row);
+       return r.Reply("b", cell != a11y::kNoNode && RowSelected(r, row));
+     }},
+    {"GetRowDescription", "i", nullptr, "s"},
+    {"GetColumnDescription", "i",
+     [](R r) {
+       const NodeId header = HeaderOf(r, ReadInt(r));
+       return r.Reply("s", header == a11y::kNoNode ? "" : r.tree.Name(header).c_str());
+     }},
+    {"GetRowHeader", "i", [](R r) { return r.ReplyRef(a11y::kNoNode); }},
+    {"GetColumnHeader", "i", [](R r) { return r.ReplyRef(HeaderOf(r, ReadInt(r))); }},
+    {"GetSelectedRows", "", [](R r) { return ReplyRows(r, true); }},
+    {"GetSelectedColumns", "", nullptr, "ai"},
+    {"IsRowSelected", "i", [](R r) { return r.Reply("b", RowSelected(r, ReadInt(r))); }},
+    {"IsColumnSelected", "i", nullptr, "b"},
+    // Marks change only as a user's click changes them: through the cells' action.
+    {"AddRowSelection", "i", nullptr, "b"},
+    {"AddColumnSelection", "i", nullptr, "b"},
+    {"RemoveRowSelection", "i", nullptr, "b"},
+    {"RemoveColumnSelection", "i", nullptr, "b"},
+};
+
+constexpr Property kTableProperties[] = {
+    {"NRows", [](R r, M m) { return r.AppendVariant(m, r.tree.RowCount(r.node)); }},
+    {"NColumns", [](R r, M m) { return r.AppendVariant(m, r.tree.ColumnCount(r.node)); }},
+    {"Caption", [](R r, M m) { return r.AppendVariant(m, r.RefOf(a11y::kNoNode)); }},
+    {"Summary", [](R r, M m) { return r.AppendVariant(m, r.RefOf(a11y::kNoNode)); }},
+    {"NSelectedRows",
+     [](R r, M m) {
+       return r.AppendVariant(m, static_cast<std::int32_t>(r.tree.SelectedRows(r.node).size()));
+     }},
+    {"NSelectedColumns", [](R r, M m) { return r.AppendVariant(m, 0); }},
+};
+
+constexpr Method kTableCellMethods[] = {
+    {"GetRowColumnSpan", "",
+     [](R r) {
+       const a11y::CellSpot spot = r.tree.SpotOf(r.node);
+       return r.Reply("iiii", spot.row, spot.col, 1, 1);
+     }},
+    {"GetColumnHeaderCells", "",
+     [](R r) {
+       const a11y::CellSpot spot = r.tree.SpotOf(r.node);
+       std::vector<NodeId> headers;
+       if (spot.row >= 0) headers.push_back(r.tree.CellAt(r.tree.TableOf(r.node), -1, spot.col));
+       return r.ReplyRefs(headers);
+     }},
+    {"GetRowHeaderCells", "", nullptr, "a(so)"},
+};
+
+constexpr Property kTableCellProperties[] = {
+    {"ColumnSpan", [](R r, M m) { return r.AppendVariant(m, 1); }},
+    {"Position",
+     [](R r, M m) {
+       const a11y::CellSpot spot = r.tree.SpotOf(r.node);
+       return r.api.sd_bus_message_append(m, "v", "(ii)", spot.row, spot.col);
+     }},
+    {"RowSpan", [](R r, M m) { return r.AppendVariant(m, 1); }},
+    {"Table", [](R r, M m) { return r.AppendVariant(m, r.RefOf(r.tree.TableOf(r.node))); }},
+};
+
+// The n-th selected child, counting the selected rows' cells row by row.
+NodeId SelectedChild(R r, std::int32_t n) {
+  const std::vector<int> rows = r.tree.SelectedRows(r.node);
+  const int cols = r.tree.ColumnCount(r.node);
+  if (n < 0 || cols <= 0 || n / cols >= static_cast<int>(rows.size())) return a11y::kNoNode;
+  return r.tree.CellAt(r.node, rows[n / cols], n % cols);
+}
+
+constexpr Method kSelectionMethods[] = {
+    {"GetSelectedChild", "i", [](R r) { return r.ReplyRef(SelectedChild(r, ReadInt(r))); }},
+    {"IsChildSelected", "i",
+     [](R r) {
+       const NodeId child = r.tree.Child(r.node, ReadInt(r));
+       return r.Reply(
+           "b", child != a11y::kNoNode && (r.tree.StatesOf(child) & a11y::Bit(a11y::State::Selected)) != 0);
+     }},
+    {"SelectChild", "i", nullptr, "b"},
+    {"DeselectChild", "i", nullptr, "b"},
+    {"DeselectSelectedChild", "i", nullptr, "b"},
+    {"SelectAll", "", nullptr, "b"},
+    {"ClearSelection", "", nullptr, "b"},
+};
+
+constexpr Property kSelectionProperties[] = {
+    {"NSelectedChildren",
+     [](R r, M m) {
+       const auto rows = static_cast<std::int32_t>(r.tree.SelectedRows(r.node).size());
+       return r.AppendVariant(m, rows * r.tree.ColumnCount(r.node));
+     }},
+};
+
+// Action `i`, empty when there is none.
+a11y::Action ActionOf(R r, std::int32_t i) {
+  std::vector<a11y::Action> actions = r.tree.Actions(r.node);
+  return i >= 0 && i < static_cast<int>(actions.size()) ? std::move(actions[i]) : a11y::Action{};
+}
+
+constexpr Method kActionMethods[] = {
+    {"GetActions", "",
+     [](R r) {
+       return r.ReplyWith([&](M reply) {
+         int rc = r.api.sd_bus_message_open_container(reply, 'a', "(sss)");
+         for (const a11y::Action& a : r.tree.Actions(r.node))
+           if (rc >= 0)
+             rc = r.api.sd_bus_message_append(reply, "(sss)", a.name.c_str(), a.description.c_str(),
+                                              a.keyBinding.c_str());
+         return rc < 0 ? rc : r.api.sd_bus_message_close_container(reply);
+       });
+     }},
+    {"GetName", "i", [](R r) { return r.Reply("s", ActionOf(r, ReadInt(r)).name.c_str()); }},
+    {"GetLocalizedName", "i", [](R r) { return r.Reply("s", ActionOf(r, ReadInt(r)).name.c_str()); }},
+    {"GetDescription", "i", [](R r) { return r.Reply("s", ActionOf(r, ReadInt(r)).description.c_str()); }},
+    {"GetKeyBinding", "i", [](R r) { return r.Reply("s", ActionOf(r, ReadInt(r)).keyBinding.c_str()); }},
+    {"DoAction", "i",
+     [](R r) {
+       const std::int32_t i = ReadInt(r);
+       const bool exists = i >= 0 && i < static_cast<int>(r.tree.Actions(r.node).size());
+       return r.Reply("b", exists && r.tree.DoAction(r.node, i));
+     }},
+};
+
+constexpr Property kActionProperties[] = {
+    {"NActions",
+     [](R r, M m) { return r.AppendVariant(m, static_cast<std::int32_t>(r.tree.Actions(r.node).size())); }},
+};
 
 }  // namespace
 
-gfx::Rect ObjectHandler::ExtentsIn(a11y::NodeId node, std::uint32_t coordType) const {
-  const gfx::Rect r = tree_.Extents(node);
-  if (coordType == kCoordScreen) return r;
-  gfx::Rect origin;
-  if (coordType == kCoordWindow) {
-    origin = tree_.WindowExtents(node);
-  } else if (const a11y::NodeId parent = tree_.Parent(node); parent != a11y::kNoNode) {
-    origin = tree_.Extents(parent);
-  }
-  return r.Offset(-origin.Left, -origin.Top);
-}
-
-a11y::NodeId ObjectHandler::ChildAtPoint(a11y::NodeId node, int x, int y) const {
-  // Header cells lie over scrolled data cells: they are looked at first.
-  for (int i = 0; i < tree_.ChildCount(node); ++i) {
-    const a11y::NodeId child = tree_.Child(node, i);
-    if ((tree_.StatesOf(child) & a11y::Bit(a11y::State::Showing)) && tree_.Extents(child).Contains(x, y))
-      return child;
-  }
-  return a11y::kNoNode;
-}
-
-int ObjectHandler::HandleComponent(sd_bus_message* call, a11y::NodeId node, std::string_view member) {
-  if (member == "GetExtents" || member == "GetPosition") {
-    std::uint32_t coord = 0;
-    int r = api_.sd_bus_message_read(call, "u", &coord);
-    if (r < 0) return r;
-    const gfx::Rect e = ExtentsIn(node, coord);
-    if (member == "GetPosition") return Done(api_.sd_bus_reply_method_return(call, "ii", e.Left, e.Top));
-    return Done(api_.sd_bus_reply_method_return(call, "(iiii)", e.Left, e.Top, e.Width(), e.Height()));
-  }
-  if (member == "GetSize") {
-    const gfx::Rect e = tree_.Extents(node);
-    return Done(api_.sd_bus_reply_method_return(call, "ii", e.Width(), e.Height()));
-  }
-  if (member == "Contains" || member == "GetAccessibleAtPoint") {
-    std::int32_t x = 0, y = 0;
-    std::uint32_t coord = 0;
-    int r = api_.sd_bus_message_read(call, "iiu", &x, &y, &coord);
-    if (r < 0) return r;
-    const gfx::Rect shift = ExtentsIn(node, coord);
-    const gfx::Rect screen = tree_.Extents(node);
-    // The point in screen coordinates.
-    const int sx = x + screen.Left - shift.Left, sy = y + screen.Top - shift.Top;
-    if (member == "Contains")
-      return Done(api_.sd_bus_reply_method_return(call, "b", screen.Contains(sx, sy)));
-    sd_bus_message* reply = nullptr;
-    r = api_.sd_bus_message_new_method_return(call, &reply);
-    if (r >= 0) r = AppendRef(reply, ChildAtPoint(node, sx, sy));
-    if (r >= 0) r = api_.sd_bus_send(nullptr, reply, nullptr);
-    api_.sd_bus_message_unref(reply);
-    return Done(r);
-  }
-  if (member == "GetLayer") {
-    const std::uint32_t layer = tree_.RoleOf(node) == a11y::Role::Frame ? kLayerWindow : kLayerWidget;
-    return Done(api_.sd_bus_reply_method_return(call, "u", layer));
-  }
-  if (member == "GetMDIZOrder")
-    return Done(api_.sd_bus_reply_method_return(call, "n", static_cast<std::int16_t>(0)));
-  if (member == "GetAlpha") return Done(api_.sd_bus_reply_method_return(call, "d", 1.0));
-  if (member == "GrabFocus" || member == "ScrollTo" || member == "ScrollToPoint" || member == "SetExtents" ||
-      member == "SetPosition" || member == "SetSize")
-    return Done(api_.sd_bus_reply_method_return(call, "b", 0));
-  return 0;
-}
-
-int ObjectHandler::ChildIndexOfSelected(a11y::NodeId table, int n) const {
-  const std::vector<int> rows = tree_.SelectedRows(table);
-  const int cols = tree_.ColumnCount(table);
-  if (n < 0 || cols <= 0 || n / cols >= static_cast<int>(rows.size())) return -1;
-  return tree_.IndexInParent(tree_.CellAt(table, rows[n / cols], n % cols));
-}
-
-int ObjectHandler::HandleTable(sd_bus_message* call, a11y::NodeId node, std::string_view member) {
-  const int cols = tree_.ColumnCount(node);
-  const std::vector<int> selected = tree_.SelectedRows(node);
-  const auto isSelected = [&](int row) {
-    return std::find(selected.begin(), selected.end(), row) != selected.end();
-  };
-  // Children are the header row's cells, then each row's: index = (row + 1) * columns + column.
-  const auto rowOf = [&](int index) { return index < 0 || cols <= 0 ? -1 : index / cols - 1; };
-  if (member == "GetAccessibleAt" || member == "GetIndexAt" || member == "GetRowExtentAt" ||
-      member == "GetColumnExtentAt" || member == "IsSelected") {
-    std::int32_t row = 0, col = 0;
-    int r = api_.sd_bus_message_read(call, "ii", &row, &col);
-    if (r < 0) return r;
-    const a11y::NodeId cell = tree_.CellAt(node, row, col);
-    if (member == "GetAccessibleAt") {
-      sd_bus_message* reply = nullptr;
-      r = api_.sd_bus_message_new_method_return(call, &reply);
-      if (r >= 0) r = AppendRef(reply, cell);
-      if (r >= 0) r = api_.sd_bus_send(nullptr, reply, nullptr);
-      api_.sd_bus_message_unref(reply);
-      return Done(r);
-    }
-    if (member == "GetIndexAt")
-      return Done(
-          api_.sd_bus_reply_method_return(call, "i", cell == a11y::kNoNode ? -1 : tree_.IndexInParent(cell)));
-    if (member == "IsSelected")
-      return Done(api_.sd_bus_reply_method_return(call, "b", cell != a11y::kNoNode && isSelected(row)));
-    return Done(api_.sd_bus_reply_method_return(call, "i", cell == a11y::kNoNode ? 0 : 1));
-  }
-  if (member == "GetRowAtIndex" || member == "GetColumnAtIndex" || member == "GetRowColumnExtentsAtIndex") {
-    std::int32_t index = 0;
-    int r = api_.sd_bus_message_read(call, "i", &index);
-    if (r < 0) return r;
-    const bool valid = index >= 0 && index < tree_.ChildCount(node);
-    const int row = valid ? rowOf(index) : -1;
-    const int col = valid ? index % cols : -1;
-    if (member == "GetRowAtIndex") return Done(api_.sd_bus_reply_method_return(call, "i", row));
-    if (member == "GetColumnAtIndex") return Done(api_.sd_bus_reply_method_return(call, "i", col));
-    return Done(api_.sd_bus_reply_method_return(call, "biiiib", valid && row >= 0, row, col, 1, 1,
-                                                row >= 0 && isSelected(row)));
-  }
-  if (member == "GetRowDescription" || member == "GetColumnDescription" || member == "GetRowHeader" ||
-      member == "GetColumnHeader" || member == "IsRowSelected" || member == "IsColumnSelected" ||
-      member == "AddRowSelection" || member == "AddColumnSelection" || member == "RemoveRowSelection" ||
-      member == "RemoveColumnSelection") {
-    std::int32_t i = 0;
-    int r = api_.sd_bus_message_read(call, "i", &i);
-    if (r < 0) return r;
-    const a11y::NodeId header = tree_.CellAt(node, -1, i);
-    if (member == "GetRowDescription") return Done(api_.sd_bus_reply_method_return(call, "s", ""));
-    if (member == "GetColumnDescription")
-      return Done(api_.sd_bus_reply_method_return(call, "s",
-                                                  header == a11y::kNoNode ? "" : tree_.Name(header).c_str()));
-    if (member == "GetRowHeader" || member == "GetColumnHeader") {
-      sd_bus_message* reply = nullptr;
-      r = api_.sd_bus_message_new_method_return(call, &reply);
-      if (r >= 0) r = AppendRef(reply, member == "GetColumnHeader" ? header : a11y::kNoNode);
-      if (r >= 0) r = api_.sd_bus_send(nullptr, reply, nullptr);
-      api_.sd_bus_message_unref(reply);
-      return Done(r);
-    }
-    if (member == "IsRowSelected") return Done(api_.sd_bus_reply_method_return(call, "b", isSelected(i)));
-    // Marks change only as a user's click changes them: through the cells' action.
-    return Done(api_.sd_bus_reply_method_return(call, "b", 0));
-  }
-  if (member == "GetSelectedRows" || member == "GetSelectedColumns") {
-    sd_bus_message* reply = nullptr;
-    int r = api_.sd_bus_message_new_method_return(call, &reply);
-    if (r >= 0) r = api_.sd_bus_message_open_container(reply, 'a', "i");
-    if (member == "GetSelectedRows")
-      for (int row : selected)
-        if (r >= 0) r = api_.sd_bus_message_append(reply, "i", row);
-    if (r >= 0) r = api_.sd_bus_message_close_container(reply);
-    if (r >= 0) r = api_.sd_bus_send(nullptr, reply, nullptr);
-    api_.sd_bus_message_unref(reply);
-    return Done(r);
-  }
-  return 0;
-}
-
-int ObjectHandler::HandleTableCell(sd_bus_message* call, a11y::NodeId node, std::string_view member) {
-  const a11y::CellSpot spot = tree_.SpotOf(node);
-  if (member == "GetRowColumnSpan")
-    return Done(api_.sd_bus_reply_method_return(call, "iiii", spot.row, spot.col, 1, 1));
-  if (member == "GetColumnHeaderCells") {
-    const a11y::NodeId table = tree_.TableOf(node);
-    std::vector<a11y::NodeId> headers;
-    if (spot.row >= 0) headers.push_back(tree_.CellAt(table, -1, spot.col));
-    return ReplyRefs(call, headers);
-  }
-  if (member == "GetRowHeaderCells") return ReplyRefs(call, {});
-  return 0;
-}
-
-int ObjectHandler::HandleSelection(sd_bus_message* call, a11y::NodeId node, std::string_view member) {
-  if (member == "SelectAll" || member == "ClearSelection")
-    return Done(api_.sd_bus_reply_method_return(call, "b", 0));
-  std::int32_t i = 0;
-  int r = api_.sd_bus_message_read(call, "i", &i);
-  if (r < 0) return r;
-  if (member == "GetSelectedChild") {
-    const int index = ChildIndexOfSelected(node, i);
-    sd_bus_message* reply = nullptr;
-    r = api_.sd_bus_message_new_method_return(call, &reply);
-    if (r >= 0) r = AppendRef(reply, index < 0 ? a11y::kNoNode : tree_.Child(node, index));
-    if (r >= 0) r = api_.sd_bus_send(nullptr, reply, nullptr);
-    api_.sd_bus_message_unref(reply);
-    return Done(r);
-  }
-  if (member == "IsChildSelected") {
-    const a11y::NodeId child = tree_.Child(node, i);
-    const bool selected =
-        child != a11y::kNoNode && (tree_.StatesOf(child) & a11y::Bit(a11y::State::Selected));
-    return Done(api_.sd_bus_reply_method_return(call, "b", selected));
-  }
-  if (member == "SelectChild" || member == "DeselectChild" || member == "DeselectSelectedChild")
-    return Done(api_.sd_bus_reply_method_return(call, "b", 0));
-  return 0;
-}
-
-int ObjectHandler::HandleAction(sd_bus_message* call, a11y::NodeId node, std::string_view member) {
-  const std::vector<std::string> actions = tree_.Actions(node);
-  if (member == "GetActions") {
-    sd_bus_message* reply = nullptr;
-    int r = api_.sd_bus_message_new_method_return(call, &reply);
-    if (r >= 0) r = api_.sd_bus_message_open_container(reply, 'a', "(sss)");
-    for (const std::string& a : actions)
-      if (r >= 0) r = api_.sd_bus_message_append(reply, "(sss)", a.c_str(), "", "");
-    if (r >= 0) r = api_.sd_bus_message_close_container(reply);
-    if (r >= 0) r = api_.sd_bus_send(nullptr, reply, nullptr);
-    api_.sd_bus_message_unref(reply);
-    return Done(r);
-  }
-  std::int32_t i = 0;
-  int r = api_.sd_bus_message_read(call, "i", &i);
-  if (r < 0) return r;
-  const bool valid = i >= 0 && i < static_cast<int>(actions.size());
-  if (member == "GetName" || member == "GetLocalizedName")
-    return Done(api_.sd_bus_reply_method_return(call, "s", valid ? actions[i].c_str() : ""));
-  if (member == "GetDescription" || member == "GetKeyBinding")
-    return Done(api_.sd_bus_reply_method_return(call, "s", ""));
-  if (member == "DoAction")
-    return Done(api_.sd_bus_reply_method_return(call, "b", valid && tree_.DoAction(node, i)));
-  return 0;
-}
+const InterfaceTable kTableTable{Interface::Table, kTableMethods, kTableProperties};
+const InterfaceTable kTableCellTable{Interface::TableCell, kTableCellMethods, kTableCellProperties};
+const InterfaceTable kSelectionTable{Interface::Selection, kSelectionMethods, kSelectionProperties};
+const InterfaceTable kActionTable{Interface::Action, kActionMethods, kActionProperties};
 
 }  // namespace platform::atspi

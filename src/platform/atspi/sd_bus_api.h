@@ -5,6 +5,8 @@
 
 #include <systemd/sd-bus.h>
 
+#include <cerrno>
+#include <new>
 #include <string>
 
 namespace platform::atspi {
@@ -47,8 +49,10 @@ namespace platform::atspi {
   X(sd_bus_message_get_member)        \
   X(sd_bus_message_get_interface)     \
   X(sd_bus_message_get_path)          \
+  X(sd_bus_message_get_sender)        \
   X(sd_bus_message_is_method_call)    \
   X(sd_bus_message_is_method_error)   \
+  X(sd_bus_message_has_signature)     \
   X(sd_bus_reply_method_return)       \
   X(sd_bus_reply_method_errorf)
 
@@ -61,5 +65,33 @@ struct SdBusApi {
   // be, with the reason in `error`.
   static const SdBusApi* Load(std::string& error);
 };
+
+// Whether `m` comes from the connection named `sender`: anyone may send a signal to anyone, so
+// signals are believed only from whoever the bus says sent them.
+inline bool IsFrom(const SdBusApi& api, sd_bus_message* m, const std::string& sender) {
+  const char* from = api.sd_bus_message_get_sender(m);
+  return from && !sender.empty() && sender == from;
+}
+
+template <class T>
+struct MemberClass;
+template <class C>
+struct MemberClass<int (C::*)(sd_bus_message*)> {
+  using type = C;
+};
+
+// The one adaptor from sd-bus's C callbacks to `int C::F(sd_bus_message*)` on the object passed as
+// userdata. Nothing thrown may unwind through sd-bus's C frames: it becomes an errno.
+template <auto F>
+int BusCallback(sd_bus_message* m, void* self, sd_bus_error* /*error*/) noexcept {
+  using C = typename MemberClass<decltype(F)>::type;
+  try {
+    return (static_cast<C*>(self)->*F)(m);
+  } catch (const std::bad_alloc&) {
+    return -ENOMEM;
+  } catch (...) {
+    return -EIO;
+  }
+}
 
 }  // namespace platform::atspi

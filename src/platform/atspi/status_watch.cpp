@@ -23,11 +23,11 @@ std::unique_ptr<StatusWatch> StatusWatch::Open(const SdBusApi& api, EventLoop& l
   std::unique_ptr<StatusWatch> w(new StatusWatch(api, std::move(onChange)));
   w->source_ = std::make_unique<BusSource>(api, bus, loop, std::move(onLost));
   int r = api.sd_bus_match_signal_async(bus, nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                        "org.freedesktop.DBus", "NameOwnerChanged", OnNameOwnerChanged,
-                                        nullptr, w.get());
+                                        "org.freedesktop.DBus", "NameOwnerChanged",
+                                        BusCallback<&StatusWatch::OnNameOwnerChanged>, nullptr, w.get());
   if (r >= 0)
     r = api.sd_bus_match_signal_async(bus, nullptr, kBusName, kBusPath, kProperties, "PropertiesChanged",
-                                      OnPropertiesChanged, nullptr, w.get());
+                                      BusCallback<&StatusWatch::OnPropertiesChanged>, nullptr, w.get());
   if (r < 0) return nullptr;
   w->QueryStatus();
   return w;
@@ -47,7 +47,7 @@ int StatusWatch::Call(const char* iface, const char* member, sd_bus_message_hand
 }
 
 void StatusWatch::QueryStatus() {
-  Call(kProperties, "GetAll", OnStatus, kStatus);
+  Call(kProperties, "GetAll", BusCallback<&StatusWatch::OnStatus>, kStatus);
 }
 
 void StatusWatch::ReadFlags(sd_bus_message* m) {
@@ -68,66 +68,66 @@ void StatusWatch::ReadFlags(sd_bus_message* m) {
   api_.sd_bus_message_exit_container(m);
 }
 
-int StatusWatch::OnStatus(sd_bus_message* m, void* self, sd_bus_error* /*error*/) {
-  auto* w = static_cast<StatusWatch*>(self);
+int StatusWatch::OnStatus(sd_bus_message* m) {
   // No launcher (NameHasNoOwner): off until it comes.
-  if (w->api_.sd_bus_message_is_method_error(m, nullptr)) {
-    w->enabled_ = w->screenReader_ = false;
+  if (api_.sd_bus_message_is_method_error(m, nullptr)) {
+    enabled_ = screenReader_ = false;
   } else {
-    w->ReadFlags(m);
+    if (const char* sender = api_.sd_bus_message_get_sender(m)) launcher_ = sender;
+    ReadFlags(m);
   }
-  w->Update();
+  Update();
   return 0;
 }
 
-int StatusWatch::OnPropertiesChanged(sd_bus_message* m, void* self, sd_bus_error* /*error*/) {
-  auto* w = static_cast<StatusWatch*>(self);
+int StatusWatch::OnPropertiesChanged(sd_bus_message* m) {
+  if (!IsFrom(api_, m, launcher_)) return 0;
   const char* iface = nullptr;
-  if (w->api_.sd_bus_message_read(m, "s", &iface) < 0 || std::string_view(iface) != kStatus) return 0;
-  w->ReadFlags(m);
-  w->Update();
+  if (api_.sd_bus_message_read(m, "s", &iface) < 0 || std::string_view(iface) != kStatus) return 0;
+  ReadFlags(m);
+  Update();
   return 0;
 }
 
-int StatusWatch::OnNameOwnerChanged(sd_bus_message* m, void* self, sd_bus_error* /*error*/) {
-  auto* w = static_cast<StatusWatch*>(self);
+int StatusWatch::OnNameOwnerChanged(sd_bus_message* m) {
   const char* name = nullptr;
   const char* oldOwner = nullptr;
   const char* newOwner = nullptr;
-  if (w->api_.sd_bus_message_read(m, "sss", &name, &oldOwner, &newOwner) < 0 ||
+  if (!IsFrom(api_, m, "org.freedesktop.DBus") ||
+      api_.sd_bus_message_read(m, "sss", &name, &oldOwner, &newOwner) < 0 ||
       std::string_view(name) != kBusName)
     return 0;
-  w->enabled_ = w->screenReader_ = false;
+  launcher_ = newOwner;
+  enabled_ = screenReader_ = false;
   // Whatever it was, the old launcher's bus is gone with it.
-  if (w->on_) {
-    w->on_ = false;
-    w->onChange_("");
+  if (on_) {
+    on_ = false;
+    onChange_("");
   }
-  if (*newOwner) w->QueryStatus();
+  if (*newOwner) QueryStatus();
   return 0;
 }
 
 void StatusWatch::Update() {
   const bool wanted = enabled_ || screenReader_;
   if (wanted && !on_ && !askingAddress_) {
-    askingAddress_ = Call(kBusName, "GetAddress", OnAddress, nullptr) >= 0;
+    askingAddress_ = Call(kBusName, "GetAddress", BusCallback<&StatusWatch::OnAddress>, nullptr) >= 0;
   } else if (!wanted && on_) {
     on_ = false;
     onChange_("");
   }
 }
 
-int StatusWatch::OnAddress(sd_bus_message* m, void* self, sd_bus_error* /*error*/) {
-  auto* w = static_cast<StatusWatch*>(self);
-  w->askingAddress_ = false;
+int StatusWatch::OnAddress(sd_bus_message* m) {
+  askingAddress_ = false;
   const char* address = nullptr;
-  if (w->api_.sd_bus_message_is_method_error(m, nullptr) ||
-      w->api_.sd_bus_message_read(m, "s", &address) < 0 || !*address)
+  if (api_.sd_bus_message_is_method_error(m, nullptr) || api_.sd_bus_message_read(m, "s", &address) < 0 ||
+      !*address)
     return 0;
   // The status may have turned off while the answer was on its way.
-  if (!(w->enabled_ || w->screenReader_) || w->on_) return 0;
-  w->on_ = true;
-  w->onChange_(address);
+  if (!(enabled_ || screenReader_) || on_) return 0;
+  on_ = true;
+  onChange_(address);
   return 0;
 }
 

@@ -24,10 +24,10 @@ class StatusWatch {
  private:
   StatusWatch(const SdBusApi& api, ChangeFn onChange);
 
-  static int OnNameOwnerChanged(sd_bus_message* m, void* self, sd_bus_error* error);
-  static int OnPropertiesChanged(sd_bus_message* m, void* self, sd_bus_error* error);
-  static int OnStatus(sd_bus_message* m, void* self, sd_bus_error* error);
-  static int OnAddress(sd_bus_message* m, void* self, sd_bus_error* error);
+  int OnNameOwnerChanged(sd_bus_message* m);
+  int OnPropertiesChanged(sd_bus_message* m);
+  int OnStatus(sd_bus_message* m);
+  int OnAddress(sd_bus_message* m);
   int Call(const char* iface, const char* member, sd_bus_message_handler_t reply, const char* arg);
   void QueryStatus();
   // Reads IsEnabled and ScreenReaderEnabled from an a{sv}, leaving the others as they were.
@@ -36,6 +36,7 @@ class StatusWatch {
 
   const SdBusApi& api_;
   ChangeFn onChange_;
+  std::string launcher_;  // org.a11y.Bus's owner: its property changes are believed from it only
   bool enabled_ = false;
   bool screenReader_ = false;
   bool on_ = false;             // told on, with an address

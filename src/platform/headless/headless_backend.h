@@ -45,6 +45,7 @@ class HeadlessBackend : public Backend {
   const std::string& Clipboard() const { return clipboard_; }
   std::uint32_t Now() const { return now_; }
   Metrics metrics;
+  std::string publishedAccessibilityBus;  // what PublishedAccessibilityBus answers
   // Called when the program waits for input and none is queued, so a test can look at a modal
   // state and queue its answer. Without it, or if it queues nothing, waiting ends: the loop's
   // sources and deadlines are served without blocking, since only the test can bring input.
@@ -62,6 +63,7 @@ class HeadlessBackend : public Backend {
   EventLoop& Loop() override { return loop_; }
   void SetClipboardText(const std::string& utf8) override { clipboard_ = utf8; }
   Metrics GetMetrics() override { return metrics; }
+  std::string PublishedAccessibilityBus() override { return publishedAccessibilityBus; }
   const std::vector<IconImage>& Icon() const { return icon_; }
 
  private:

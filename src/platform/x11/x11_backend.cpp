@@ -38,6 +38,7 @@ class X11Backend final : public Backend {
   EventLoop& Loop() override { return loop_; }
   void SetClipboardText(const std::string& utf8) override { clipboard_.SetText(utf8); }
   Metrics GetMetrics() override;
+  std::string PublishedAccessibilityBus() override;
 
  private:
   struct WindowState {
@@ -223,6 +224,27 @@ gfx::Rect X11Backend::ScreenRect(WindowId window) {
   return {state->originX, state->originY, state->originX + state->width, state->originY + state->height};
 }
 
+std::string X11Backend::PublishedAccessibilityBus() {
+  Display* display = connection_.Dpy();
+  // Interned only if some client did: a name nobody interned can name no property.
+  const Atom atom = XInternAtom(display, "AT_SPI_BUS", True);
+  if (atom == None) return {};
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string address;
+  // The launcher writes a STRING of 8-bit units; 1 KiB of 32-bit units is far more than an address.
+  if (XGetWindowProperty(display, connection_.Root(), atom, 0, 1024, False, XA_STRING, &type, &format, &count,
+                         &after, &data) == Success &&
+      data && type == XA_STRING && format == 8)
+    address.assign(reinterpret_cast<const char*>(data), count);
+  if (data) XFree(data);
+  // A terminating zero, if the writer sent one, is not part of the address.
+  if (const auto nul = address.find('\0'); nul != std::string::npos) address.resize(nul);
+  return address;
+}
+
 Metrics X11Backend::GetMetrics() {
   return settings_.Current();
 }
@@ -250,6 +272,7 @@ void X11Backend::DoIdleWork() {
 
 bool X11Backend::NextEvent(Event& event, bool wait) {
   Display* display = connection_.Dpy();
+  const std::uint64_t postedTurns = loop_.PostedTurns();
   for (;;) {
     while (XPending(display) > 0) {
       XEvent xevent;
@@ -268,6 +291,8 @@ bool X11Backend::NextEvent(Event& event, bool wait) {
     }
     // XPending reads what arrived, or reports the lost connection.
     if (!loop_.RunOnce(wait) && !wait) return false;
+    // Posted work may have changed what the caller waits for (a dialog answered).
+    if (wait && loop_.PostedTurns() != postedTurns) return false;
   }
 }
 

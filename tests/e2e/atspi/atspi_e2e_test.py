@@ -45,18 +45,30 @@ def registry_children():
     return out.count("/org/a11y/atspi/accessible/root")
 
 
+def display_address():
+    """The accessibility bus's address as the launcher published it on the root window."""
+    out = subprocess.check_output(["xprop", "-root", "AT_SPI_BUS"]).decode()
+    return out[out.find('"') + 1:out.rfind('"')]
+
+
 def mapped_libraries(pid):
     with open("/proc/%d/maps" % pid) as maps:
         return {line.split()[-1] for line in maps if "/" in line}
 
 
+def faulty_program():
+    """The test-only rowmark whose click handler raises, built beside the real one."""
+    return os.environ.get("ROWMARK_FAULTY") or os.path.join(os.path.dirname(os.path.abspath(ROWMARK)), "..", "..",
+                                                            "tests", "e2e", "rowmark_faulty")
+
+
 class Rowmark:
-    def __init__(self, **env):
+    def __init__(self, program=None, **env):
         self.env = dict(os.environ, **env)
         for k, v in env.items():
             if v is None:
                 del self.env[k]
-        self.proc = subprocess.Popen([ROWMARK], env=self.env, stderr=subprocess.PIPE)
+        self.proc = subprocess.Popen([program or ROWMARK], env=self.env, stderr=subprocess.PIPE)
 
     def stop(self):
         if self.proc.poll() is None:
@@ -222,7 +234,87 @@ class AccessibleRowmark(unittest.TestCase):
         self.assertEqual(text, b"\t\t\t\t1\r\n")
 
 
+class ErrorBox(unittest.TestCase):
+    """The box a click opens in rowmark_faulty, found and worked as a screen reader does."""
+
+    TEXT = "Row mark failed.\n\nPress OK to ignore and risk data corruption.\nPress Abort to kill the program."
+
+    def setUp(self):
+        import pyatspi
+        self.pyatspi = pyatspi
+        set_status(True)
+        self.recorder = Recorder()
+        self.addCleanup(self.recorder.close)
+        self.rowmark = Rowmark(faulty_program())
+        self.addCleanup(self.rowmark.stop)
+        self.app = wait_for(lambda: find_app(self.rowmark.proc.pid))
+        if self.app is None:
+            raise AssertionError("rowmark_faulty is not on the accessibility bus")
+        self.recorder.take(lambda ev: any(e.type == "object:active-descendant-changed" for e in ev))
+        cell = self.app.getChildAtIndex(0).getChildAtIndex(0).queryTable().getAccessibleAt(2, 1)
+        x, y, w, h = cell.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        xdotool("mousemove", x + w // 2, y + h // 2, "click", "1")
+        self.alert = wait_for(lambda: self.app.childCount == 2 and self.app.getChildAtIndex(1))
+        if not self.alert:
+            raise AssertionError("no second window came")
+
+    def focused(self):
+        return [c.name for c in self.alert if c.getState().contains(self.pyatspi.STATE_FOCUSED)]
+
+    def test_an_alert_named_by_its_caption_holds_its_text_and_two_buttons(self):
+        st = self.pyatspi
+        self.assertEqual(self.alert.getRole(), st.ROLE_ALERT)
+        self.assertEqual(self.alert.name, "rowmark_faulty")
+        self.assertEqual(self.alert.description, self.TEXT)
+        self.assertTrue(wait_for(lambda: self.alert.getState().contains(st.STATE_ACTIVE)))
+        for s in (st.STATE_SHOWING, st.STATE_VISIBLE, st.STATE_MODAL):
+            self.assertTrue(self.alert.getState().contains(s), s)
+        self.assertEqual([(c.getRole(), c.name) for c in self.alert],
+                         [(st.ROLE_LABEL, self.TEXT), (st.ROLE_PUSH_BUTTON, "OK"), (st.ROLE_PUSH_BUTTON, "Abort")])
+        label, ok, abort = list(self.alert)
+        text = label.queryText()
+        self.assertEqual(text.characterCount, len(self.TEXT))
+        self.assertEqual(text.getText(0, -1), self.TEXT)
+        self.assertEqual(text.getTextAtOffset(4, st.TEXT_BOUNDARY_WORD_START), ("mark ", 4, 9))
+        self.assertEqual(text.getTextAtOffset(20, st.TEXT_BOUNDARY_LINE_START),
+                         ("Press OK to ignore and risk data corruption.\n", 18, 63))
+        for button, name, key in ((ok, "OK", "<Alt>o"), (abort, "Abort", "")):
+            action = button.queryAction()
+            self.assertEqual((action.nActions, action.getName(0), action.getKeyBinding(0)), (1, "click", key))
+            self.assertEqual(button.queryText().getText(0, -1), name)
+            bx, by, bw, bh = button.queryComponent().getExtents(st.DESKTOP_COORDS)
+            cx, cy, cw, ch = button.queryText().getCharacterExtents(0, st.DESKTOP_COORDS)
+            self.assertTrue(bx <= cx and cx + cw <= bx + bw and by <= cy and cy + ch <= by + bh)
+        self.assertEqual(self.focused(), ["OK"])
+
+    def test_tab_moves_the_focus_and_the_ok_action_continues(self):
+        self.recorder.take(lambda ev: any(e.type == "object:state-changed:focused" and e.detail1 for e in ev))
+        xdotool("key", "Tab")
+        events = self.recorder.take(lambda ev: any(e.type == "object:state-changed:focused" and e.detail1 for e in ev))
+        self.assertEqual(events, [("object:state-changed:focused", 0, 1), ("object:state-changed:focused", 1, 2)])
+        self.assertEqual(self.focused(), ["Abort"])
+        xdotool("key", "shift+Tab")
+        self.assertTrue(wait_for(lambda: self.focused() == ["OK"]))
+        self.assertTrue(self.alert[1].queryAction().doAction(0))
+        self.assertTrue(wait_for(lambda: self.app.childCount == 1))
+        # Back in the main window, on the cell clicked, which the failed click left unmarked.
+        events = self.recorder.take(lambda ev: any(e.type == "object:active-descendant-changed" for e in ev))
+        self.assertIn(("window:activate", 0, 0), events)
+        table = self.app.getChildAtIndex(0).getChildAtIndex(0).queryTable()
+        self.assertTrue(table.getAccessibleAt(2, 1).getState().contains(self.pyatspi.STATE_FOCUSED))
+        self.assertEqual(table.getAccessibleAt(2, 4).name, "")
+        self.assertIsNone(self.rowmark.proc.poll())
+
+    def test_the_abort_action_ends_the_program_with_code_0(self):
+        self.assertTrue(self.alert[2].queryAction().doAction(0))
+        self.assertEqual(self.rowmark.proc.wait(timeout=5), 0)
+
+
 class WithoutAccessibility(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        import pyatspi
+        cls.pyatspi = pyatspi
     def check_absent(self, rowmark, library_expected):
         time.sleep(1.0)
         self.assertIsNone(find_app(rowmark.proc.pid))
@@ -237,13 +329,29 @@ class WithoutAccessibility(unittest.TestCase):
         finally:
             self.assertEqual(rowmark.stop(), "")
 
-    def test_no_session_bus_loads_no_bus_library(self):
+    def test_no_session_bus_nor_address_on_the_display_loads_no_bus_library(self):
+        address = display_address()
+        self.assertTrue(address.startswith("unix:"), address)
+        subprocess.check_call(["xprop", "-root", "-remove", "AT_SPI_BUS"])
         empty = tempfile.mkdtemp(dir=os.environ["XDG_RUNTIME_DIR"])
         rowmark = Rowmark(DBUS_SESSION_BUS_ADDRESS=None, XDG_RUNTIME_DIR=empty)
         try:
             self.check_absent(rowmark, False)
         finally:
             rowmark.stop()
+            subprocess.check_call(["xprop", "-root", "-f", "AT_SPI_BUS", "8s", "-set", "AT_SPI_BUS", address])
+
+    def test_without_a_session_bus_the_address_on_the_display_is_used(self):
+        # As when started through sudo, or by another account on the same display.
+        empty = tempfile.mkdtemp(dir=os.environ["XDG_RUNTIME_DIR"])
+        rowmark = Rowmark(DBUS_SESSION_BUS_ADDRESS=None, XDG_RUNTIME_DIR=empty)
+        try:
+            app = wait_for(lambda: find_app(rowmark.proc.pid))
+            self.assertIsNotNone(app)
+            table = app.getChildAtIndex(0).getChildAtIndex(0)
+            self.assertEqual(table.getRole(), self.pyatspi.ROLE_TABLE)
+        finally:
+            self.assertEqual(rowmark.stop(), "")
 
     def test_a_library_that_does_not_load_is_said_once_and_the_program_goes_on(self):
         fake = tempfile.mkdtemp(dir=os.environ["XDG_RUNTIME_DIR"])
@@ -303,7 +411,7 @@ def inner(rowmark):
         gi.require_version("Atspi", "2.0")
         # Last in a whole run: this process's own client stays on the bus that it takes away.
         return session.run_tests(sys.modules[__name__], sys.argv[3:],
-                                 (AccessibleRowmark, WithoutAccessibility, BusGoingAway))
+                                 (AccessibleRowmark, ErrorBox, WithoutAccessibility, BusGoingAway))
     finally:
         LAUNCHER.terminate()
         LAUNCHER.wait()

@@ -34,6 +34,10 @@ sys.argv[:2] = ["orca"]
 sys.exit(main())
 """
 SPEECH = re.compile(r" - SPEECH OUTPUT: '(.*)'(?:(?: voice=\w+)? ?\{.*\})?$")
+# An utterance of several lines: its first line, the lines after it (indented), the last one closed.
+SPEECH_START = re.compile(r" - SPEECH OUTPUT: '(.*)$")
+SPEECH_END = re.compile(r"^(.*)'(?:(?: voice=\w+)? ?\{.*\})?$")
+CONTINUED = " " * 18
 
 
 class Orca:
@@ -64,6 +68,7 @@ class Orca:
 
     def _read(self):
         partial = b""
+        pending = None  # the lines so far of an utterance that goes on
         while True:
             try:
                 data = os.read(self._master, 65536)
@@ -73,7 +78,19 @@ class Orca:
                 break
             lines = (partial + data).split(b"\n")
             partial = lines.pop()
-            said = [m.group(1) for m in (SPEECH.search(line.decode("utf-8", "replace")) for line in lines) if m]
+            said = []
+            for line in (raw.decode("utf-8", "replace") for raw in lines):
+                if pending is not None:
+                    text = line[len(CONTINUED):] if line.startswith(CONTINUED) else line.lstrip()
+                    end = SPEECH_END.match(text)
+                    pending.append(end.group(1) if end else text)
+                    if end:
+                        said.append("\n".join(pending))
+                        pending = None
+                elif m := SPEECH.search(line):
+                    said.append(m.group(1))
+                elif m := SPEECH_START.search(line):
+                    pending = [m.group(1)]
             with self._lock:
                 self._heard.extend(said)
 
@@ -144,9 +161,15 @@ def start_orca():
     return orca
 
 
+def faulty_program():
+    """The test-only rowmark whose click handler raises, built beside the real one."""
+    return os.environ.get("ROWMARK_FAULTY") or os.path.join(os.path.dirname(os.path.abspath(ROWMARK)), "..", "..",
+                                                            "tests", "e2e", "rowmark_faulty")
+
+
 class Rowmark:
-    def __init__(self):
-        self.proc = subprocess.Popen([ROWMARK], stderr=subprocess.PIPE)
+    def __init__(self, program=None):
+        self.proc = subprocess.Popen([program or ROWMARK], stderr=subprocess.PIPE)
 
     def stop(self):
         if self.proc.poll() is None:
@@ -258,6 +281,48 @@ class OrcaStartedLater(HeardWithOrca, unittest.TestCase):
     )
 
 
+class OrcaHearsTheErrorBox(unittest.TestCase):
+    """rowmark_faulty, whose every click and keyboard move raises: the box it opens, heard."""
+
+    TEXT = "Row mark failed.\n\nPress OK to ignore and risk data corruption.\nPress Abort to kill the program."
+
+    @classmethod
+    def setUpClass(cls):
+        cls.orca = cls.rowmark = None
+        cls.addClassCleanup(cls.stop)
+        cls.orca = start_orca()
+        cls.rowmark = Rowmark(faulty_program())
+        cls.app = wait_for(lambda: find_app(cls.rowmark.proc.pid), 10.0)
+        if cls.app is None:
+            raise AssertionError("rowmark_faulty is not on the accessibility bus")
+        cls.heard_at_start = cls.orca.take(4, quiet=1.0)
+
+    @classmethod
+    def stop(cls):
+        if cls.orca is not None:
+            cls.orca.stop()
+        if cls.rowmark is not None:
+            cls.rowmark.stop()
+
+    def press(self, key, count):
+        xdotool("key", key)
+        return self.orca.take(count, quiet=1.0)
+
+    def test_caption_text_and_default_button_when_it_opens_each_button_on_tab_and_the_cell_after_ok(self):
+        self.assertEqual(self.heard_at_start, ["Form1 frame.", "table with 19 rows 5 columns", "ABC.", "not selected."])
+        # Down moves to row 2, whose click handler raises: the box opens, its text read once.
+        self.assertEqual(self.press("Down", 3), ["alert rowmark_faulty.", self.TEXT, "OK push button."])
+        self.assertEqual(self.press("Tab", 2), ["tab ", "Abort push button."])
+        self.assertEqual(self.press("shift+Tab", 2), ["left shift ", "OK push button."])
+        self.assertEqual(self.press("Right", 1), ["Abort push button."])
+        self.assertEqual(self.press("Left", 1), ["OK push button."])
+        # OK: back in the main window, on the current cell, row 2, empty and unmarked.
+        self.assertEqual(self.press("Return", 4),
+                         ["return ", "Form1 frame.", "table with 19 rows 5 columns", "not selected."])
+        self.assertEqual(self.app.childCount, 1)
+        self.assertIsNone(self.rowmark.proc.poll())
+
+
 def inner(rowmark):
     global ROWMARK
     ROWMARK = rowmark
@@ -265,7 +330,8 @@ def inner(rowmark):
     try:
         import gi
         gi.require_version("Atspi", "2.0")
-        return session.run_tests(sys.modules[__name__], sys.argv[3:], (OrcaRunningFirst, OrcaStartedLater))
+        return session.run_tests(sys.modules[__name__], sys.argv[3:],
+                                 (OrcaRunningFirst, OrcaStartedLater, OrcaHearsTheErrorBox))
     finally:
         launcher.terminate()
         launcher.wait()

@@ -1,10 +1,12 @@
-// The real main form with a click handler that raises, to try the error box on a real X server.
+// The real main form with a click handler that raises, to try the error box on a real X server,
+// heard through the accessibility bridge as the real program is.
 
 #include <cstdio>
 #include <exception>
 #include <string>
 
 #include "app/unit1.h"
+#include "platform/atspi/atspi_bridge.h"
 #include "platform/x11/x11_backend.h"
 #include "ui/application.h"
 #include "ui/exception.h"
@@ -30,9 +32,16 @@ int main() {
     std::fprintf(stderr, "%s\n", failure.c_str());
     return 1;
   }
+  platform::Backend* display = backend.get();  // the application's, for as long as the bridge lives
   ui::TApplication application(std::move(backend), "rowmark_faulty");
   ui::Application = &application;
   ui::RequireDerivedFormResource = true;
+  application.EnableAccessibility(
+      [display](platform::EventLoop& loop, platform::a11y::Tree& tree) {
+        return platform::atspi::CreateAtspiBridge(loop, tree,
+                                                  [display] { return display->PublishedAccessibilityBus(); });
+      },
+      ROWMARK_VERSION);
   try {
     application.Initialize();
     application.CreateForm(FaultyForm);
