@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <set>
+#include <string>
+
 #include "platform/atspi/atspi_names.h"
 #include "platform/atspi/event_listeners.h"
 #include "platform/atspi/object_paths.h"
@@ -84,6 +88,40 @@ TEST(AtspiNames, StatesGoToTheirBitsInTwoWords) {
       atspi::SignalOf({.kind = a11y::EventKind::StateChanged, .state = a11y::State::Selected});
   EXPECT_STREQ(signal.member, "StateChanged");
   EXPECT_EQ(signal.kind, "selected");
+}
+
+// Every role and state of ours against AT-SPI's own enums, as Debian's libatspi publishes them
+// (through its GObject introspection data, which the pyatspi tests use too).
+TEST(AtspiNames, EveryRoleAndStateIsNumberedAndNamedAsAtSpiPublishesThem) {
+  std::string table;
+  std::set<std::uint32_t> roleNumbers, stateNumbers;
+  for (const atspi::RoleInfo& r : atspi::KnownRoles()) {
+    table += "role\t" + std::to_string(r.number) + "\t" + r.name + "\n";
+    EXPECT_TRUE(roleNumbers.insert(r.number).second) << r.name;
+  }
+  for (const atspi::StateInfo& s : atspi::KnownStates()) {
+    table += "state\t" + std::to_string(s.number) + "\t" + s.name + "\n";
+    EXPECT_TRUE(stateNumbers.insert(s.number).second) << s.name;
+  }
+  const std::string script =
+      "import sys, gi\n"
+      "gi.require_version('Atspi', '2.0')\n"
+      "from gi.repository import Atspi\n"
+      "for line in sys.stdin:\n"
+      "    kind, number, name = line.rstrip('\\n').split('\\t')\n"
+      "    n = int(number)\n"
+      "    known = Atspi.role_get_name(Atspi.Role(n)) if kind == 'role' else Atspi.StateType(n).value_nick\n"
+      "    if known != name:\n"
+      "        print('%s %d is %r, not %r' % (kind, n, known, name))\n"
+      "print('checked')\n";
+  const std::string command = "/usr/bin/python3 -c \"" + script + "\" <<'EOF'\n" + table + "EOF\n";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+  EXPECT_EQ(pclose(pipe), 0);
+  EXPECT_EQ(out, "checked\n");
 }
 
 }  // namespace

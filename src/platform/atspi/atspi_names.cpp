@@ -33,12 +33,6 @@ constexpr RoleInfo kRoles[] = {
     {Role::Label, 29, "label", kWidget | Bit(Interface::Text)},
 };
 
-struct StateInfo {
-  State state;
-  std::uint32_t number;  // AT-SPI's state enum: the bit in the state set
-  const char* name;
-};
-
 constexpr StateInfo kStates[] = {
     {State::Active, 1, "active"},
     {State::Enabled, 8, "enabled"},
@@ -58,6 +52,14 @@ constexpr StateInfo kStates[] = {
 };
 
 }  // namespace
+
+std::span<const RoleInfo> KnownRoles() {
+  return kRoles;
+}
+
+std::span<const StateInfo> KnownStates() {
+  return kStates;
+}
 
 const char* InterfaceName(Interface i) {
   const auto index = static_cast<std::size_t>(i);

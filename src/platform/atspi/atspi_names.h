@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/accessible_tree.h"
@@ -35,6 +36,17 @@ struct RoleInfo {
   Interfaces interfaces;
 };
 const RoleInfo& InfoOf(a11y::Role role);
+
+// What a state is called on the bus.
+struct StateInfo {
+  a11y::State state;
+  std::uint32_t number;  // AT-SPI's state enum: the bit in the state set
+  const char* name;
+};
+
+// Every role and every state the bridge can put on the bus.
+std::span<const RoleInfo> KnownRoles();
+std::span<const StateInfo> KnownStates();
 
 // AT-SPI's relation enum.
 std::uint32_t RelationNumber(a11y::Relation relation);
