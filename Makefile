@@ -31,10 +31,12 @@ test: build asan
 	ctest --preset release
 	ctest --preset asan
 
-# The loop to use while working: the unit and app tests alone, one process, in a few seconds.
+# The loop to use while working: the unit and app tests alone, one process, in a few seconds. The
+# bridge's memory under attack takes seconds of its own: make test runs it (CHECK_FILTER= here too).
+CHECK_FILTER ?= -BridgeUnderAttack.*
 check: setup build/release/build.ninja
 	cmake --build --preset release --target rowmark_tests -j $(JOBS)
-	./build/release/tests/rowmark_tests --gtest_brief=1
+	./build/release/tests/rowmark_tests --gtest_brief=1 --gtest_filter='$(CHECK_FILTER)'
 
 bench: build
 	./build/release/bench/rowmark_bench
