@@ -10,13 +10,9 @@
 #include <vector>
 
 #include "support/app_harness.h"
+#include "support/recording_bridge.h"
 #include "ui/accessibility.h"
 #include "ui/exception.h"
-
-namespace platform::a11y {
-// In form1_accessibility_test.cpp.
-void PrintTo(const Event& e, std::ostream* os);
-}  // namespace platform::a11y
 
 namespace {
 
@@ -29,37 +25,19 @@ using platform::a11y::NodeId;
 using platform::a11y::Role;
 using platform::a11y::State;
 using testing_support::AppHarness;
+using testing_support::Kind;
+using testing_support::RecordingBridge;
+using testing_support::StateEv;
 namespace keys = platform::keys;
-
-class RecordingBridge : public platform::a11y::Bridge {
- public:
-  explicit RecordingBridge(std::vector<Event>& out) : out_(out) {}
-  bool Listening() const override { return true; }
-  void Post(std::span<const Event> events) override { out_.insert(out_.end(), events.begin(), events.end()); }
-
- private:
-  std::vector<Event>& out_;
-};
-
-Event StateEv(NodeId node, State state, bool on) {
-  return {.kind = EventKind::StateChanged, .node = node, .state = state, .on = on};
-}
-Event Kind(EventKind kind, NodeId node, NodeId child = kNoNode) {
-  return {.kind = kind, .node = node, .child = child};
-}
 
 // The real main form whose click raises, with a bridge that records what it is told. Each step
 // runs when the program waits with the box open; the box closes once the steps are done.
 class ErrorBoxAccessibility : public ::testing::Test {
  protected:
   ErrorBoxAccessibility() : h(false) {
-    h.app->EnableAccessibility(
-        [this](platform::EventLoop&, platform::a11y::Tree&) {
-          return std::make_unique<RecordingBridge>(events);
-        },
-        "1.0.0");
-    h.Start();
-    while (!h.app->Accessibility()) h.backend->Loop().RunOnce(true);
+    h.StartAccessible([this](platform::EventLoop&, platform::a11y::Tree&) {
+      return std::make_unique<RecordingBridge>(events);
+    });
     tree = h.app->Accessibility();
     frame = tree->Child(kApplication, 0);
     table = tree->Child(frame, 0);

@@ -6,14 +6,8 @@
 #include <vector>
 
 #include "support/app_harness.h"
+#include "support/recording_bridge.h"
 #include "ui/accessibility.h"
-
-namespace platform::a11y {
-void PrintTo(const Event& e, std::ostream* os) {
-  *os << "{kind " << static_cast<int>(e.kind) << ", node " << e.node << ", state "
-      << static_cast<int>(e.state) << (e.on ? " on" : " off") << ", child " << e.child << "}";
-}
-}  // namespace platform::a11y
 
 namespace {
 
@@ -24,25 +18,10 @@ using platform::a11y::NodeId;
 using platform::a11y::Role;
 using platform::a11y::State;
 using testing_support::AppHarness;
+using testing_support::Kind;
+using testing_support::RecordingBridge;
+using testing_support::StateEv;
 namespace keys = platform::keys;
-
-class RecordingBridge : public platform::a11y::Bridge {
- public:
-  RecordingBridge(std::vector<Event>& out, bool& listening) : out_(out), listening_(listening) {}
-  bool Listening() const override { return listening_; }
-  void Post(std::span<const Event> events) override { out_.insert(out_.end(), events.begin(), events.end()); }
-
- private:
-  std::vector<Event>& out_;
-  bool& listening_;
-};
-
-Event StateEv(NodeId node, State state, bool on) {
-  return {.kind = EventKind::StateChanged, .node = node, .state = state, .on = on};
-}
-Event Kind(EventKind kind, NodeId node, NodeId child = platform::a11y::kNoNode) {
-  return {.kind = kind, .node = node, .child = child};
-}
 
 // The real program with a bridge that records what it is told.
 class Form1Accessibility : public ::testing::Test {
@@ -50,7 +29,7 @@ class Form1Accessibility : public ::testing::Test {
   Form1Accessibility() : h(false) {
     h.StartAccessible([this](platform::EventLoop&, platform::a11y::Tree&) {
       presentsWhenMade = h.backend->WindowState(h.Window()).presents;
-      return std::make_unique<RecordingBridge>(events, listening);
+      return std::make_unique<RecordingBridge>(events, &listening);
     });
     tree = h.app->Accessibility();
     kFrame = tree->Child(platform::a11y::kApplication, 0);
@@ -103,7 +82,7 @@ TEST(Form1AccessibilityDelay, TheBridgeWaitsOutItsDelayAfterTheFirstFrame) {
   h.app->EnableAccessibility(
       [&](platform::EventLoop&, platform::a11y::Tree&) {
         made = true;
-        return std::make_unique<RecordingBridge>(events, listening);
+        return std::make_unique<RecordingBridge>(events, &listening);
       },
       "1.0.0");
   h.Start();
