@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 #include "gfx/utf8.h"
 
@@ -35,16 +36,46 @@ void Painter::PopClip() {
 }
 
 void Painter::FillRect(const Rect& r, Pixel color) {
-  const Rect area = r.Offset(originX_, originY_).Intersect(clip_).Intersect(target_.Bounds());
+  const Rect area = Visible(r);
   if (area.IsEmpty()) return;
   const auto width = static_cast<std::size_t>(area.Width());
-  for (int y = area.Top; y < area.Bottom; ++y) std::fill_n(target_.Row(y) + area.Left, width, color);
+  if (width == 1) {
+    for (int y = area.Top; y < area.Bottom; ++y) target_.Row(y)[area.Left] = color;
+    return;
+  }
+  if (width < 16) {
+    for (int y = area.Top; y < area.Bottom; ++y) std::fill_n(target_.Row(y) + area.Left, width, color);
+    return;
+  }
+  // The rows after the first are copies of it: the C library's copy uses the widest stores the
+  // processor has, which a loop built for any x86-64 cannot.
+  const Pixel* first = target_.Row(area.Top) + area.Left;
+  std::fill_n(target_.Row(area.Top) + area.Left, width, color);
+  for (int y = area.Top + 1; y < area.Bottom; ++y)
+    std::memcpy(target_.Row(y) + area.Left, first, width * sizeof(Pixel));
 }
 
 void Painter::SetPixel(int x, int y, Pixel color) {
   x += originX_;
   y += originY_;
   if (clip_.Contains(x, y) && target_.Bounds().Contains(x, y)) target_.At(x, y) = color;
+}
+
+void Painter::DotHLine(int x1, int x2, int y, int step, Pixel color) {
+  const Rect area = Visible({x1, y, x2 + 1, y + 1});
+  if (area.IsEmpty() || step < 1) return;
+  const int start = x1 + originX_;
+  int x = area.Left <= start ? start : start + (area.Left - start + step - 1) / step * step;
+  Pixel* row = target_.Row(area.Top);
+  for (; x < area.Right; x += step) row[x] = color;
+}
+
+void Painter::DotVLine(int x, int y1, int y2, int step, Pixel color) {
+  const Rect area = Visible({x, y1, x + 1, y2 + 1});
+  if (area.IsEmpty() || step < 1) return;
+  const int start = y1 + originY_;
+  int y = area.Top <= start ? start : start + (area.Top - start + step - 1) / step * step;
+  for (; y < area.Bottom; y += step) target_.Row(y)[area.Left] = color;
 }
 
 void Painter::HLine(int x1, int x2, int y, Pixel color) {

@@ -26,12 +26,19 @@ class Painter {
   void PushClip(const Rect& r);  // r in translated coordinates
   void PopClip();
   Rect Clip() const { return clip_; }  // in buffer coordinates
+  // The part of r (translated coordinates) that drawing would touch, in buffer coordinates.
+  Rect Visible(const Rect& r) const {
+    return r.Offset(originX_, originY_).Intersect(clip_).Intersect(target_.Bounds());
+  }
 
   // Fills [Left, Right) x [Top, Bottom): the Right column and Bottom row stay untouched.
   void FillRect(const Rect& r, Pixel color);
   void SetPixel(int x, int y, Pixel color);
   void HLine(int x1, int x2, int y, Pixel color);  // x1..x2 inclusive
   void VLine(int x, int y1, int y2, Pixel color);  // y1..y2 inclusive
+  // Every step-th pixel of x1..x2 (or y1..y2) from x1 (y1) on: x1 <= x2, y1 <= y2.
+  void DotHLine(int x1, int x2, int y, int step, Pixel color);
+  void DotVLine(int x, int y1, int y2, int step, Pixel color);
 
   // Draws UTF-8 text with its pen starting at x and its baseline at `baseline`, blending each
   // glyph's grayscale coverage onto what is already there. Returns the pen position after the text.

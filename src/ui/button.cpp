@@ -146,14 +146,10 @@ void TButton::Paint(gfx::Painter& p) {
     // The dotted focus rectangle inside the border.
     const TRect f{r.Left + 3, r.Top + 3, r.Right - 3, r.Bottom - 3};
     const gfx::Pixel dots = gfx::ColorToPixel(gfx::clBlack);
-    for (int fx = f.Left; fx < f.Right; fx += 2) {
-      p.SetPixel(fx, f.Top, dots);
-      p.SetPixel(fx, f.Bottom - 1, dots);
-    }
-    for (int fy = f.Top; fy < f.Bottom; fy += 2) {
-      p.SetPixel(f.Left, fy, dots);
-      p.SetPixel(f.Right - 1, fy, dots);
-    }
+    p.DotHLine(f.Left, f.Right - 1, f.Top, 2, dots);
+    p.DotHLine(f.Left, f.Right - 1, f.Bottom - 1, 2, dots);
+    p.DotVLine(f.Left, f.Top, f.Bottom - 1, 2, dots);
+    p.DotVLine(f.Right - 1, f.Top, f.Bottom - 1, 2, dots);
   }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "gfx/font.h"
 #include "gfx/painter.h"
@@ -27,6 +29,12 @@ class TCanvas {
   void Bind(gfx::Painter* painter) { painter_ = painter; }
   gfx::Painter* Painter() const { return painter_; }
 
+  // Between HoldBack() and Release(), drawing is kept instead of done, and a FillRect over all of
+  // it drops it unseen: the pixels are those of drawing everything in order, without the work of
+  // painting what is painted over. Release() draws what is still kept.
+  void HoldBack() { holding_ = painter_ != nullptr; }
+  void Release();
+
   // Fills aRect with the brush; its Right column and Bottom row stay untouched.
   void FillRect(const TRect& aRect);
   // Single line, left-aligned at X, vertically centred in aRect (Y has no effect), clipped to aRect,
@@ -45,8 +53,24 @@ class TCanvas {
   TTrace& Trace() { return trace_; }
 
  private:
+  struct THeld {
+    TRect rect;
+    gfx::Pixel color = 0;
+    bool text = false;
+    int x = 0;
+    std::string chars;
+    std::shared_ptr<gfx::Font> font;
+  };
+  THeld& Hold(const TRect& aRect);
+  void DrawFill(const TRect& aRect, gfx::Pixel color);
+  void DrawText(const TRect& aRect, int X, std::string_view Text, gfx::Font& font, gfx::Pixel color);
+
   gfx::Painter* painter_ = nullptr;
   TTrace trace_;
+  bool holding_ = false;
+  std::vector<THeld> held_;  // kept to reuse the text's storage from cell to cell
+  std::size_t heldCount_ = 0;
+  TRect heldArea_;  // buffer coordinates
 };
 
 }  // namespace ui

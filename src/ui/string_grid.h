@@ -193,7 +193,7 @@ class TStringGrid : public TControl {
   void PaintBeyondCells(gfx::Painter& painter, const GridGeometry& g) const;
   void PaintCell(gfx::Painter& painter, int aCol, int aRow, const TRect& aRect, TGridDrawState aState,
                  const std::shared_ptr<gfx::Font>& font);
-  void PaintFocusDots(gfx::Painter& painter, const GridGeometry& g, const TRect& dirty) const;
+  void PaintFocusDots(gfx::Painter& painter, const GridGeometry& g) const;
 
   static std::uint64_t CellKey(int aCol, int aRow) {
     return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(aCol)) << 32) |

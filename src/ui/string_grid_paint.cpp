@@ -24,11 +24,6 @@ void DrawArrow(gfx::Painter& painter, const TRect& button, bool up) {
   }
 }
 
-// The index of the first step of a dotted line from `origin` that lies at or after `from`.
-int FirstDot(int origin, int from, int step) {
-  return from <= origin ? 0 : (from - origin + step - 1) / step;
-}
-
 }  // namespace
 
 void TStringGrid::Paint(gfx::Painter& painter) {
@@ -87,7 +82,7 @@ void TStringGrid::PaintClient(gfx::Painter& painter, const GridGeometry& g) {
     const int last = std::min(rowCount_ - 1, g.RowAtClientY(dirty.Bottom - 1));
     for (int aRow = first; aRow <= last; ++aRow) {
       PaintRow(painter, pass, aRow);
-      if (pass.focused && aRow == row_) PaintFocusDots(painter, g, dirty);
+      if (pass.focused && aRow == row_) PaintFocusDots(painter, g);
     }
   }
   // The fixed rows last: they cover a data row scrolled partly under them.
@@ -133,6 +128,9 @@ void TStringGrid::DrawCell(int aCol, int aRow, const TRect& aRect, TGridDrawStat
                            const std::shared_ptr<gfx::Font>& font) {
   const bool fixed = (aState & gdFixed) != 0;
   const bool selected = (aState & gdSelected) != 0;
+  // A handler that fills the whole cell paints over the default look, which is then never drawn.
+  canvas_.HoldBack();
+  ScopeExit release([this] { canvas_.Release(); });
   canvas_.Brush.Color = fixed ? gfx::clBtnFace : selected ? gfx::clHighlight : gfx::clWindow;
   if (canvas_.Font.Handle != font) canvas_.Font.Handle = font;
   canvas_.Font.Color = selected ? gfx::clHighlightText : gfx::clWindowText;
@@ -176,7 +174,7 @@ void TStringGrid::PaintCell(gfx::Painter& painter, int aCol, int aRow, const TRe
   }
 }
 
-void TStringGrid::PaintFocusDots(gfx::Painter& painter, const GridGeometry& g, const TRect& dirty) const {
+void TStringGrid::PaintFocusDots(gfx::Painter& painter, const GridGeometry& g) const {
   const TRect first = g.CellRect(0, row_);
   const int left = first.Left;
   const int top = first.Top;
@@ -184,14 +182,11 @@ void TStringGrid::PaintFocusDots(gfx::Painter& painter, const GridGeometry& g, c
   const int bottom = first.Bottom - 2;                          // just above the horizontal line
   const int step = std::max(2, static_cast<int>(std::lround(2.0 * ScreenDpi() / 96.0)));
   const gfx::Pixel red = gfx::ColorToPixel(gfx::clRed);
-  for (int x = left + FirstDot(left, dirty.Left, step) * step; x <= right && x < dirty.Right; x += step) {
-    painter.SetPixel(x, top, red);
-    painter.SetPixel(x, bottom, red);
-  }
-  for (int y = top + FirstDot(top, dirty.Top, step) * step; y <= bottom && y < dirty.Bottom; y += step) {
-    painter.SetPixel(left, y, red);
-    painter.SetPixel(right, y, red);
-  }
+  // The painter's clip is the dirty area, so only dots inside it are set.
+  painter.DotHLine(left, right, top, step, red);
+  painter.DotHLine(left, right, bottom, step, red);
+  painter.DotVLine(left, top, bottom, step, red);
+  painter.DotVLine(right, top, bottom, step, red);
 }
 
 }  // namespace ui

@@ -109,5 +109,104 @@ TEST_F(PainterTest, LinesAndPixelsAreClipped) {
   EXPECT_EQ(buffer_.At(6, 6), kInk);
 }
 
+// Each drawing call against a pixel-by-pixel reference: SetPixel, clipped by hand, at every pixel
+// the call should reach. Widths on both sides of the fill's switch to copying whole rows.
+struct ShapeCase {
+  const char* name;
+  Rect clip;  // buffer coordinates; the painter is translated by (1, 2)
+  void (*draw)(Painter&);
+  void (*reference)(Painter&);
+};
+
+void FillByPixels(Painter& p, const Rect& r) {
+  for (int y = r.Top; y < r.Bottom; ++y)
+    for (int x = r.Left; x < r.Right; ++x) p.SetPixel(x, y, kInk);
+}
+
+class PainterShapeTest : public testing::TestWithParam<ShapeCase> {};
+
+TEST_P(PainterShapeTest, DrawsExactlyThePixelsOfItsReference) {
+  const ShapeCase& c = GetParam();
+  PixelBuffer drawn(40, 12, kBackground);
+  PixelBuffer expected(40, 12, kBackground);
+  for (PixelBuffer* b : {&drawn, &expected}) {
+    Painter p(*b);
+    p.Translate(1, 2);
+    p.PushClip(c.clip.Offset(-1, -2));
+    (b == &drawn ? c.draw : c.reference)(p);
+  }
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 40; ++x) ASSERT_EQ(drawn.At(x, y), expected.At(x, y)) << "at " << x << "," << y;
+  int inked = 0;
+  testing_support::InkedArea(
+      drawn, [](Pixel px) { return px != kBackground; }, &inked);
+  EXPECT_GT(inked, 0) << "the case draws nothing and shows nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, PainterShapeTest,
+                         testing::Values(ShapeCase{"Fill15Wide",
+                                                   {0, 0, 40, 12},
+                                                   [](Painter& p) {
+                                                     p.FillRect({2, 1, 17, 6}, kInk);
+                                                   },
+                                                   [](Painter& p) {
+                                                     FillByPixels(p, {2, 1, 17, 6});
+                                                   }},
+                                         ShapeCase{"Fill16Wide",
+                                                   {0, 0, 40, 12},
+                                                   [](Painter& p) {
+                                                     p.FillRect({2, 1, 18, 6}, kInk);
+                                                   },
+                                                   [](Painter& p) {
+                                                     FillByPixels(p, {2, 1, 18, 6});
+                                                   }},
+                                         ShapeCase{"Fill37WideClipped",
+                                                   {3, 4, 39, 9},
+                                                   [](Painter& p) {
+                                                     p.FillRect({-5, -5, 32, 30}, kInk);
+                                                   },
+                                                   [](Painter& p) {
+                                                     FillByPixels(p, {-5, -5, 32, 30});
+                                                   }},
+                                         ShapeCase{"FillOneRowWide",
+                                                   {0, 0, 40, 12},
+                                                   [](Painter& p) {
+                                                     p.FillRect({0, 3, 39, 4}, kInk);
+                                                   },
+                                                   [](Painter& p) {
+                                                     FillByPixels(p, {0, 3, 39, 4});
+                                                   }},
+                                         ShapeCase{"DotsAcrossTheClip",
+                                                   {5, 0, 30, 12},
+                                                   [](Painter& p) {
+                                                     p.DotHLine(1, 35, 2, 2, kInk);
+                                                     p.DotVLine(10, 0, 9, 3, kInk);
+                                                   },
+                                                   [](Painter& p) {
+                                                     for (int x = 1; x <= 35; x += 2) p.SetPixel(x, 2, kInk);
+                                                     for (int y = 0; y <= 9; y += 3) p.SetPixel(10, y, kInk);
+                                                   }},
+                                         ShapeCase{"DotsStartingBeforeAnOddClip",
+                                                   {7, 5, 40, 8},
+                                                   [](Painter& p) {
+                                                     p.DotHLine(-7, 20, 4, 4, kInk);
+                                                     p.DotVLine(8, -9, 30, 2, kInk);
+                                                   },
+                                                   [](Painter& p) {
+                                                     for (int x = -7; x <= 20; x += 4) p.SetPixel(x, 4, kInk);
+                                                     for (int y = -9; y <= 30; y += 2) p.SetPixel(8, y, kInk);
+                                                   }},
+                                         ShapeCase{"DotsEndingOnTheLastPixel",
+                                                   {0, 0, 40, 12},
+                                                   [](Painter& p) { p.DotHLine(0, 6, 0, 3, kInk); },
+                                                   [](Painter& p) {
+                                                     p.SetPixel(0, 0, kInk);
+                                                     p.SetPixel(3, 0, kInk);
+                                                     p.SetPixel(6, 0, kInk);
+                                                   }}),
+                         [](const testing::TestParamInfo<ShapeCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
 }  // namespace
 }  // namespace gfx

@@ -108,4 +108,94 @@ TEST_F(CanvasTest, UnboundCanvasDrawsNothing) {
   EXPECT_TRUE(Inked().IsEmpty());
 }
 
+// Drawing held back must come out exactly as drawing at once: what a later fill covers may be
+// dropped, nothing else. Each case runs its steps once drawn at once and once held back.
+using gfx::TColor;
+constexpr TColor kBlue = 0xFF0000;  // 0x00BBGGRR
+constexpr TColor kGreen = 0x00FF00;
+
+struct HeldCase {
+  const char* name;
+  ui::TRect clip;
+  void (*steps)(ui::TCanvas&);
+};
+
+class CanvasHoldTest : public testing::TestWithParam<HeldCase> {};
+
+TEST_P(CanvasHoldTest, LooksAsDrawnInOrder) {
+  const HeldCase& c = GetParam();
+  gfx::PixelBuffer direct(80, 40, kBackground);
+  gfx::PixelBuffer held(80, 40, kBackground);
+  for (gfx::PixelBuffer* b : {&direct, &held}) {
+    gfx::Painter painter(*b);
+    gfx::ScopedClip clip(painter, c.clip);
+    ui::TCanvas canvas;
+    canvas.Font.Handle = gfx::Font::Default();
+    canvas.Bind(&painter);
+    if (b == &held) canvas.HoldBack();
+    c.steps(canvas);
+    if (b == &held) {
+      EXPECT_EQ(held.At(20, 10), kBackground) << "nothing is drawn before Release";
+      canvas.Release();
+    }
+  }
+  int changed = 0;
+  testing_support::InkedArea(
+      direct, [](Pixel p) { return p != kBackground; }, &changed);
+  ASSERT_GT(changed, 0);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 80; ++x) ASSERT_EQ(held.At(x, y), direct.At(x, y)) << "at " << x << "," << y;
+}
+
+void Fill(ui::TCanvas& c, TColor color, const ui::TRect& r) {
+  c.Brush.Color = color;
+  c.FillRect(r);
+}
+void Text(ui::TCanvas& c, TColor color, const ui::TRect& r, std::string_view text) {
+  c.Font.Color = color;
+  c.TextRect(r, r.Left + 2, r.Top, text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, CanvasHoldTest,
+                         testing::Values(HeldCase{"DefaultLookThenAFullRepaint",
+                                                  {0, 0, 80, 40},
+                                                  [](ui::TCanvas& c) {
+                                                    Fill(c, gfx::clHighlight, {5, 5, 75, 30});
+                                                    Text(c, gfx::clHighlightText, {5, 5, 75, 30}, "ABC");
+                                                    Fill(c, gfx::clWindow, {5, 5, 75, 30});
+                                                    Text(c, gfx::clBlack, {5, 5, 75, 30}, "xyz");
+                                                  }},
+                                         HeldCase{"AFillCoveringPartOnly",
+                                                  {0, 0, 80, 40},
+                                                  [](ui::TCanvas& c) {
+                                                    Fill(c, gfx::clHighlight, {5, 5, 75, 30});
+                                                    Text(c, gfx::clWhite, {5, 5, 75, 30}, "WWWW");
+                                                    Fill(c, gfx::clWindow, {5, 5, 40, 30});
+                                                  }},
+                                         HeldCase{"TextOutsideTheLaterFill",
+                                                  {0, 0, 80, 40},
+                                                  [](ui::TCanvas& c) {
+                                                    Text(c, gfx::clBlack, {0, 0, 80, 20}, "Hg");
+                                                    Fill(c, gfx::clHighlight, {0, 20, 80, 40});
+                                                  }},
+                                         HeldCase{"AFillThatCoversOnlyWhatTheClipShows",
+                                                  {10, 10, 40, 30},
+                                                  [](ui::TCanvas& c) {
+                                                    Fill(c, gfx::clRed, {0, 0, 80, 40});
+                                                    Text(c, gfx::clWhite, {0, 0, 80, 40}, "MMMMMMMM");
+                                                    Fill(c, kBlue, {10, 10, 40, 30});
+                                                    Text(c, gfx::clWhite, {10, 10, 40, 30}, "k");
+                                                  }},
+                                         HeldCase{"FillsLaterOpsDependOn",
+                                                  {0, 0, 80, 40},
+                                                  [](ui::TCanvas& c) {
+                                                    Fill(c, gfx::clRed, {0, 0, 80, 40});
+                                                    Fill(c, kBlue, {10, 10, 70, 30});
+                                                    Text(c, gfx::clWhite, {10, 10, 70, 30}, "W");
+                                                    Fill(c, kGreen, {0, 0, 20, 40});
+                                                  }}),
+                         [](const testing::TestParamInfo<HeldCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
 }  // namespace

@@ -341,6 +341,7 @@ TEST_F(GridPaintTest, ThrowingDrawCellPropagatesAndLeavesTheCanvasUnbound) {
   };
   EXPECT_THROW(h.Show(), ui::Exception);
   EXPECT_EQ(h.grid->Canvas()->Painter(), nullptr);
+  EXPECT_EQ(At(50, 55), kWindow) << "the default look drawn before the handler failed stays";
   h.grid->OnDrawCell = nullptr;
   h.grid->Invalidate();
   h.Pump();
