@@ -24,15 +24,24 @@ void Painter::Translate(int dx, int dy) {
 }
 
 void Painter::PushClip(const Rect& r) {
-  clipStack_.push_back(clip_);
+  if (clipDepth_ < kInlineClips)
+    clipStack_[clipDepth_] = clip_;
+  else
+    deeperClips_.push_back(clip_);
+  ++clipDepth_;
   clip_ = clip_.Intersect(r.Offset(originX_, originY_)).Intersect(target_.Bounds());
 }
 
 void Painter::PopClip() {
-  assert(!clipStack_.empty());
-  if (clipStack_.empty()) return;
-  clip_ = clipStack_.back();
-  clipStack_.pop_back();
+  assert(clipDepth_ > 0);
+  if (clipDepth_ == 0) return;
+  --clipDepth_;
+  if (clipDepth_ < kInlineClips) {
+    clip_ = clipStack_[clipDepth_];
+    return;
+  }
+  clip_ = deeperClips_.back();
+  deeperClips_.pop_back();
 }
 
 void Painter::FillRect(const Rect& r, Pixel color) {

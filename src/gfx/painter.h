@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string_view>
 #include <vector>
 
@@ -49,7 +50,11 @@ class Painter {
   int originX_ = 0;
   int originY_ = 0;
   Rect clip_;
-  std::vector<Rect> clipStack_;
+  // Painting nests a few clips deep (window, control, cell, text): no allocation for those.
+  static constexpr std::size_t kInlineClips = 8;
+  std::array<Rect, kInlineClips> clipStack_{};
+  std::vector<Rect> deeperClips_;
+  std::size_t clipDepth_ = 0;
 };
 
 // Keeps a clip in force for a scope.

@@ -26,6 +26,14 @@ void Subtract(const TRect& r, const TRect& hole, std::vector<TRect>& out) {
   if (h.Right < r.Right) out.push_back({h.Right, h.Top, r.Right, h.Bottom});
 }
 
+// True when the union of a and b is exactly the two of them: same columns and touching or
+// overlapping rows, or the other way round.
+bool JoinExactly(const TRect& a, const TRect& b) {
+  if (a.Left == b.Left && a.Right == b.Right) return a.Top <= b.Bottom && b.Top <= a.Bottom;
+  if (a.Top == b.Top && a.Bottom == b.Bottom) return a.Left <= b.Right && b.Left <= a.Right;
+  return false;
+}
+
 TShiftState ShiftOf(std::uint32_t mods) {
   TShiftState s = 0;
   if (mods & platform::mods::Shift) s |= ssShift;
@@ -233,6 +241,16 @@ void TForm::InvalidateRect(const TRect& r) {
   if (c.IsEmpty()) return;
   for (const TRect& existing : invalid_)
     if (existing.Intersect(c) == c) return;
+  // Neighbours such as two rows of a grid become one rectangle: one paint pass instead of two.
+  for (auto it = invalid_.begin(); it != invalid_.end();) {
+    if (!JoinExactly(*it, c)) {
+      ++it;
+      continue;
+    }
+    c = c.Union(*it);
+    invalid_.erase(it);
+    it = invalid_.begin();
+  }
   std::erase_if(invalid_, [&](const TRect& existing) { return c.Intersect(existing) == existing; });
   invalid_.push_back(c);
   if (invalid_.size() > kMaxInvalidRects) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "gfx/painter.h"
 #include "support/pixels.h"
 
@@ -79,6 +81,20 @@ TEST_F(PainterTest, ClipStackIntersectsAndRestores) {
   }
   EXPECT_EQ(painter_.Clip(), (Rect{0, 2, 10, 12}));
   painter_.PopClip();
+  EXPECT_EQ(painter_.Clip(), buffer_.Bounds());
+}
+
+TEST_F(PainterTest, DeepClipStacksRestoreEveryLevel) {
+  std::vector<Rect> seen;
+  for (int i = 0; i < 12; ++i) {
+    seen.push_back(painter_.Clip());
+    painter_.PushClip({i % 2, i / 2, 20 - i % 3, 12 - i / 3});
+  }
+  EXPECT_EQ(painter_.Clip(), (Rect{1, 5, 18, 9}));
+  for (int i = 11; i >= 0; --i) {
+    painter_.PopClip();
+    ASSERT_EQ(painter_.Clip(), seen[static_cast<std::size_t>(i)]) << "level " << i;
+  }
   EXPECT_EQ(painter_.Clip(), buffer_.Bounds());
 }
 

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
 #include "platform/headless/headless_backend.h"
 
 namespace {
@@ -82,5 +86,63 @@ TEST_F(FormSizeTest, AResizeOfTheWindowGoesThroughTheSameSetter) {
   EXPECT_EQ(form.Buffer().Bounds(), (gfx::Rect{0, 0, 150, 90}));
   EXPECT_EQ(Screen().At(139, 29), kInk);
 }
+
+// A control that notes the clip of every paint pass it is given.
+class TClipRecorder : public ui::TControl {
+ public:
+  using TControl::TControl;
+  void Paint(gfx::Painter& p) override { clips.push_back(p.Clip()); }
+  std::vector<gfx::Rect> clips;
+};
+
+struct InvalidationCase {
+  const char* name;
+  std::vector<gfx::Rect> invalidated;
+  std::vector<gfx::Rect> passes;  // in any order
+};
+
+class FormInvalidationTest : public testing::TestWithParam<InvalidationCase> {};
+
+TEST_P(FormInvalidationTest, PaintsNeighboursThatJoinExactlyInOnePass) {
+  platform::HeadlessBackend backend;
+  ui::TForm form(nullptr);
+  form.SetClientSize(100, 80);
+  auto* recorder = new TClipRecorder(&form);
+  recorder->SetParent(&form);
+  recorder->SetBounds(0, 0, 100, 80);
+  form.CreateHandle(backend);
+  form.Show();
+  form.Paint();
+  recorder->clips.clear();
+
+  for (const gfx::Rect& r : GetParam().invalidated) form.InvalidateRect(r);
+  form.Paint();
+  auto sorted = [](std::vector<gfx::Rect> v) {
+    std::sort(v.begin(), v.end(), [](const gfx::Rect& a, const gfx::Rect& b) {
+      return std::tie(a.Top, a.Left) < std::tie(b.Top, b.Left);
+    });
+    return v;
+  };
+  EXPECT_EQ(sorted(recorder->clips), sorted(GetParam().passes));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rectangles, FormInvalidationTest,
+    testing::Values(
+        InvalidationCase{"RowsTouching", {{0, 20, 90, 30}, {0, 30, 90, 40}}, {{0, 20, 90, 40}}},
+        InvalidationCase{"RowsOverlapping", {{0, 20, 90, 35}, {0, 30, 90, 40}}, {{0, 20, 90, 40}}},
+        InvalidationCase{"ColumnsTouching", {{10, 0, 20, 80}, {20, 0, 35, 80}}, {{10, 0, 35, 80}}},
+        InvalidationCase{"ARowBetweenTwoJoinsAllThree",
+                         {{0, 10, 90, 20}, {0, 30, 90, 40}, {0, 20, 90, 30}},
+                         {{0, 10, 90, 40}}},
+        InvalidationCase{"RowsOfOtherWidthsStayApart",
+                         {{0, 20, 90, 30}, {0, 30, 80, 40}},
+                         {{0, 20, 90, 30}, {0, 30, 80, 40}}},
+        InvalidationCase{
+            "RowsWithAGapStayApart", {{0, 20, 90, 30}, {0, 31, 90, 40}}, {{0, 20, 90, 30}, {0, 31, 90, 40}}},
+        InvalidationCase{"CornersTouchingStayApart",
+                         {{0, 0, 10, 10}, {10, 10, 20, 20}},
+                         {{0, 0, 10, 10}, {10, 10, 20, 20}}}),
+    [](const testing::TestParamInfo<InvalidationCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
