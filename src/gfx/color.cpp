@@ -35,10 +35,4 @@ Pixel SystemColor(std::uint8_t index) {
   return index < kSystemPalette.size() ? kSystemPalette[index] : 0;
 }
 
-Pixel ColorToPixel(TColor color) {
-  if (color & kSystemColorFlag) return SystemColor(static_cast<std::uint8_t>(color & 0xFFu));
-  return MakePixel(static_cast<std::uint8_t>(color), static_cast<std::uint8_t>(color >> 8),
-                   static_cast<std::uint8_t>(color >> 16));
-}
-
 }  // namespace gfx

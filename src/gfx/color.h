@@ -39,6 +39,10 @@ constexpr TColor clRed = 0x0000FFu;
 Pixel SystemColor(std::uint8_t index);
 
 // Resolves either kind of colour value to a pixel.
-Pixel ColorToPixel(TColor color);
+inline Pixel ColorToPixel(TColor color) {
+  if (color & kSystemColorFlag) return SystemColor(static_cast<std::uint8_t>(color & 0xFFu));
+  return MakePixel(static_cast<std::uint8_t>(color), static_cast<std::uint8_t>(color >> 8),
+                   static_cast<std::uint8_t>(color >> 16));
+}
 
 }  // namespace gfx
