@@ -413,18 +413,22 @@ class WithoutAccessibility(unittest.TestCase):
 class BusGoingAway(unittest.TestCase):
     """It takes away the accessibility bus this process's own client is on: run it last or alone."""
 
+    def take_the_bus_away_and_bring_a_new_one(self, rowmark):
+        """Ends the launcher and its bus, checks that rowmark stays, idle, and starts a new one."""
+        LAUNCHER.terminate()
+        LAUNCHER.wait()
+        time.sleep(0.5)
+        ticks = cpu_ticks(rowmark.proc.pid)
+        time.sleep(1.0)
+        self.assertIsNone(rowmark.proc.poll())
+        self.assertEqual(cpu_ticks(rowmark.proc.pid), ticks)
+        start_launcher()
+
     def test_withdraws_when_the_bus_goes_away_and_comes_back_with_it(self):
         rowmark = Rowmark()
         try:
             self.assertIsNotNone(wait_for(lambda: find_app(rowmark.proc.pid)))
-            LAUNCHER.terminate()
-            LAUNCHER.wait()
-            time.sleep(0.5)
-            ticks = cpu_ticks(rowmark.proc.pid)
-            time.sleep(1.0)
-            self.assertIsNone(rowmark.proc.poll())
-            self.assertEqual(cpu_ticks(rowmark.proc.pid), ticks)
-            start_launcher()
+            self.take_the_bus_away_and_bring_a_new_one(rowmark)
             self.assertTrue(wait_for(lambda: registry_children() == 1, 2.0))
         finally:
             self.assertEqual(rowmark.stop(), "")
@@ -436,14 +440,7 @@ class BusGoingAway(unittest.TestCase):
         try:
             self.assertTrue(wait_for(lambda: registry_children() == 1))
             old = display_address()
-            LAUNCHER.terminate()
-            LAUNCHER.wait()
-            time.sleep(0.5)
-            ticks = cpu_ticks(rowmark.proc.pid)
-            time.sleep(1.0)
-            self.assertIsNone(rowmark.proc.poll())
-            self.assertEqual(cpu_ticks(rowmark.proc.pid), ticks)
-            start_launcher()
+            self.take_the_bus_away_and_bring_a_new_one(rowmark)
             self.assertTrue(wait_for(lambda: display_address() != old))
             self.assertTrue(wait_for(lambda: registry_children() == 1, 2.0))
         finally:
