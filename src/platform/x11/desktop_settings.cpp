@@ -13,12 +13,13 @@ const Metrics& DesktopSettings::Current() {
     if (auto dpi = FindXftDpi(resources)) metrics_->dpi = *dpi;
   }
   // A new manager announces itself to the root window's StructureNotify listeners.
-  SelectRootInput(StructureNotifyMask);
+  SelectRootInput(rootMask_ | StructureNotifyMask);
   FollowManager();
   return *metrics_;
 }
 
 void DesktopSettings::SelectRootInput(long mask) {
+  // One selection per client and window: each call replaces the last.
   if (mask == rootMask_) return;
   rootMask_ = mask;
   XSelectInput(connection_.Dpy(), connection_.Root(), rootMask_);

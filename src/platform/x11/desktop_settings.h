@@ -31,7 +31,7 @@ class DesktopSettings {
   bool OnEvent(const XEvent& event);
 
  private:
-  // Adds `mask` to the events selected on the root window (one selection per client and window).
+  // Selects `mask` on the root window, where both the settings and the address are followed.
   void SelectRootInput(long mask);
   // Finds the manager and watches it, then reads its settings.
   void FollowManager();
