@@ -39,6 +39,7 @@ class AtspiBridge final : public a11y::Bridge {
       : api_(api), loop_(loop), tree_(tree), published_(std::move(published)), follow_(std::move(follow)) {}
   ~AtspiBridge() override {
     if (following_) follow_({});
+    if (retry_) loop_.CancelDeadline(retry_);
   }
   AtspiBridge(const AtspiBridge&) = delete;
   AtspiBridge& operator=(const AtspiBridge&) = delete;
@@ -139,13 +140,20 @@ class AtspiBridge final : public a11y::Bridge {
 
   // A socket is made before its daemon listens: a few tries, a moment apart.
   void TrySession(int triesLeft) {
+    if (retry_) loop_.CancelDeadline(retry_);
+    retry_ = 0;
     if (WatchSession()) {
       // Whatever the display offered is the session's to say from now on.
       connection_.reset();
-      loop_.AddDeadline(EventLoop::Clock::now(), [this] { sessionWait_.reset(); });
+      retry_ = loop_.AddDeadline(EventLoop::Clock::now(), [this] {
+        retry_ = 0;
+        sessionWait_.reset();
+      });
     } else if (triesLeft > 1) {
-      loop_.AddDeadline(EventLoop::Clock::now() + std::chrono::milliseconds(100),
-                        [this, triesLeft] { TrySession(triesLeft - 1); });
+      retry_ = loop_.AddDeadline(EventLoop::Clock::now() + std::chrono::milliseconds(100), [this, triesLeft] {
+        retry_ = 0;
+        TrySession(triesLeft - 1);
+      });
     }
   }
 
@@ -161,6 +169,7 @@ class AtspiBridge final : public a11y::Bridge {
   std::string sessionAddress_;  // the session's status's last word: empty while off
   std::unique_ptr<StatusWatch> watch_;
   std::unique_ptr<SocketWatch> sessionWait_;  // while there is no session bus
+  EventLoop::DeadlineId retry_ = 0;           // the next try at a session bus, or the end of its wait
 };
 
 }  // namespace
