@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <string>
 
 #include "app/unit1.h"
@@ -53,8 +54,11 @@ int main(int /*argc*/, char** argv) {
   ui::RequireDerivedFormResource = true;
   ui::Application->EnableAccessibility(
       [display](platform::EventLoop& loop, platform::a11y::Tree& tree) {
-        return platform::atspi::CreateAtspiBridge(loop, tree,
-                                                  [display] { return display->PublishedAccessibilityBus(); });
+        return platform::atspi::CreateAtspiBridge(
+            loop, tree, [display] { return display->PublishedAccessibilityBus(); },
+            [display](std::function<void()> onChange) {
+              display->FollowPublishedAccessibilityBus(std::move(onChange));
+            });
       },
       ROWMARK_VERSION);
   try {

@@ -48,6 +48,10 @@ enum class EventKind {
   ActiveDescendantChanged,  // on a table: child is the cell that now holds the focus
   WindowActivated,          // on a window: a frame or an alert
   WindowDeactivated,
+  ChildAdded,       // child now is the node's child at index
+  ChildRemoved,     // child, which was the node's child at index, is no more
+  WindowCreated,    // on a window just shown, after the application's ChildAdded
+  WindowDestroyed,  // on a window going away, after the application's ChildRemoved
 };
 
 struct Event {
@@ -56,6 +60,7 @@ struct Event {
   State state = State::Active;
   bool on = false;
   NodeId child = kNoNode;
+  int index = -1;  // ChildAdded, ChildRemoved
   friend bool operator==(const Event&, const Event&) = default;
 };
 

@@ -4,6 +4,7 @@
 // program, the headless one for tests and benchmarks. No X11 type appears here.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -175,6 +176,10 @@ class Backend {
   // The address of the accessibility bus as the desktop publishes it on the display, for programs
   // that cannot ask the user's session bus; empty when none is published. Read anew at each call.
   virtual std::string PublishedAccessibilityBus() = 0;
+  // Runs `onChange` from the loop after the display's published address is set, changed or taken
+  // away (a bus launcher starting on the display writes it), a burst of changes once. One follower;
+  // an empty function stops following.
+  virtual void FollowPublishedAccessibilityBus(std::function<void()> onChange) = 0;
 };
 
 }  // namespace platform

@@ -119,13 +119,24 @@ void TAccessibility::AddFocusOn(std::vector<Event>& out, const Focus& focus) con
 std::vector<TAccessibility::Event> TAccessibility::TakeEvents() {
   std::vector<Event> out;
   const std::vector<TForm*> forms = Forms();
+  std::vector<std::pair<NodeId, bool>> windows;
+  for (TForm* form : forms) windows.emplace_back(NodeOf(form->Accessible()), form->WindowFocused());
+  // A window shown is a new child of the application, then a window created, as GTK tells them on
+  // showing: before the focus reaches it.
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    const NodeId node = windows[i].first;
+    if (std::any_of(told_.windows.begin(), told_.windows.end(),
+                    [node](const auto& w) { return w.first == node; }))
+      continue;
+    out.push_back(
+        {.kind = EventKind::ChildAdded, .node = kApplication, .child = node, .index = static_cast<int>(i)});
+    out.push_back({.kind = EventKind::WindowCreated, .node = node});
+  }
   const Focus focus = FocusNow(forms);
   if (focus.control == kNoNode && told_.focus.control != kNoNode) {
     AddFocusOff(out, told_.focus);
     told_.focus = {};
   }
-  std::vector<std::pair<NodeId, bool>> windows;
-  for (TForm* form : forms) windows.emplace_back(NodeOf(form->Accessible()), form->WindowFocused());
   const auto wasActive = [this](NodeId node) {
     return std::any_of(told_.windows.begin(), told_.windows.end(),
                        [node](const auto& w) { return w.first == node && w.second; });
@@ -176,10 +187,17 @@ std::vector<TAccessibility::Event> TAccessibility::TakeClosing(TForm& form) {
   }
   for (auto it = told_.windows.begin(); it != told_.windows.end(); ++it) {
     if (it->first != node) continue;
+    // GTK's order on hiding: the application loses the child, the window, still active, is
+    // deactivated, then destroyed.
+    out.push_back({.kind = EventKind::ChildRemoved,
+                   .node = kApplication,
+                   .child = node,
+                   .index = static_cast<int>(it - told_.windows.begin())});
     if (it->second) {
       out.push_back(StateEvent(node, State::Active, false));
       out.push_back({.kind = EventKind::WindowDeactivated, .node = node});
     }
+    out.push_back({.kind = EventKind::WindowDestroyed, .node = node});
     told_.windows.erase(it);
     break;
   }

@@ -17,9 +17,9 @@ class TForm;
 // The program as assistive technology sees it: the application, holding every form it shows in
 // the order they opened, each form holding what its controls tell (TAccessible). Gives each object
 // a node when it is first reached and answers the bridge's questions from the live state. Turns
-// what changed since the last look into events, in the order clients rely on: the focus leaving
-// the program, windows deactivated and activated, then marks (selection) and cell texts, then the
-// focus reaching its new place.
+// what changed since the last look into events, in the order clients rely on: windows shown, the
+// focus leaving the program, windows deactivated and activated, then marks (selection) and cell
+// texts, then the focus reaching its new place.
 class TAccessibility : public platform::a11y::Tree {
  public:
   using NodeId = platform::a11y::NodeId;
@@ -32,7 +32,8 @@ class TAccessibility : public platform::a11y::Tree {
   void Resync();
   // The events for what changed since the last call or Resync.
   std::vector<Event> TakeEvents();
-  // The events of `form` going away: its focus, then its deactivation. It is not heard of again.
+  // The events of `form` going away: its focus, then the application's loss of it, its deactivation
+  // and its destruction. It is not heard of again.
   std::vector<Event> TakeClosing(TForm& form);
 
   // The object's node (given now if it has none); kNoNode for nullptr. And back: nullptr for a

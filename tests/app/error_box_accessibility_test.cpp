@@ -2,6 +2,7 @@
 // text a label, its two buttons pressed by their actions, and the focus told as it moves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -25,6 +26,7 @@ using platform::a11y::NodeId;
 using platform::a11y::Role;
 using platform::a11y::State;
 using testing_support::AppHarness;
+using testing_support::ChildEv;
 using testing_support::Kind;
 using testing_support::RecordingBridge;
 using testing_support::StateEv;
@@ -36,7 +38,7 @@ class ErrorBoxAccessibility : public ::testing::Test {
  protected:
   ErrorBoxAccessibility() : h(false) {
     h.StartAccessible([this](platform::EventLoop&, platform::a11y::Tree&) {
-      return std::make_unique<RecordingBridge>(events);
+      return std::make_unique<RecordingBridge>(events, &listening);
     });
     tree = h.app->Accessibility();
     frame = tree->Child(kApplication, 0);
@@ -75,6 +77,7 @@ class ErrorBoxAccessibility : public ::testing::Test {
 
   AppHarness h;
   std::vector<Event> events;
+  bool listening = true;  // some client listens
   ui::TAccessibility* tree = nullptr;
   NodeId frame = kNoNode;
   NodeId table = kNoNode;
@@ -146,7 +149,7 @@ TEST_F(ErrorBoxAccessibility, TheBoxIsAnAlertBesideTheMainWindowWithItsTextAndTw
 }
 
 TEST_F(ErrorBoxAccessibility,
-       OpeningIsHeardAsTheMainWindowLeftThenTheAlertActivatedThenItsDefaultButtonFocused) {
+       OpeningIsHeardAsANewWindowThenTheMainWindowLeftThenTheAlertActivatedThenItsDefaultButtonFocused) {
   std::vector<Event> atOpen;
   Box b;
   Then([&] {
@@ -158,10 +161,11 @@ TEST_F(ErrorBoxAccessibility,
   EXPECT_EQ(atOpen, (std::vector<Event>{
                         StateEv(Cell(0, 1), State::Focused, false), StateEv(Cell(1, 3), State::Focused, true),
                         Kind(EventKind::ActiveDescendantChanged, table, Cell(1, 3)),
-                        StateEv(Cell(1, 3), State::Focused, false), StateEv(table, State::Focused, false),
-                        StateEv(frame, State::Active, false), Kind(EventKind::WindowDeactivated, frame),
-                        StateEv(b.alert, State::Active, true), Kind(EventKind::WindowActivated, b.alert),
-                        StateEv(b.ok, State::Focused, true)}));
+                        ChildEv(EventKind::ChildAdded, kApplication, b.alert, 1),
+                        Kind(EventKind::WindowCreated, b.alert), StateEv(Cell(1, 3), State::Focused, false),
+                        StateEv(table, State::Focused, false), StateEv(frame, State::Active, false),
+                        Kind(EventKind::WindowDeactivated, frame), StateEv(b.alert, State::Active, true),
+                        Kind(EventKind::WindowActivated, b.alert), StateEv(b.ok, State::Focused, true)}));
 }
 
 TEST_F(ErrorBoxAccessibility, TabShiftTabAndArrowsMoveTheFocusBetweenTheButtonsAndAreHeard) {
@@ -197,11 +201,66 @@ TEST_F(ErrorBoxAccessibility, OksActionContinuesAndTheMainWindowAndItsCurrentCel
   EXPECT_EQ(h.app->ErrorBox(), nullptr);
   EXPECT_FALSE(h.app->Terminated());
   EXPECT_EQ(Take(), (std::vector<Event>{
-                        StateEv(b.ok, State::Focused, false), StateEv(b.alert, State::Active, false),
-                        Kind(EventKind::WindowDeactivated, b.alert), StateEv(frame, State::Active, true),
+                        StateEv(b.ok, State::Focused, false),
+                        ChildEv(EventKind::ChildRemoved, kApplication, b.alert, 1),
+                        StateEv(b.alert, State::Active, false), Kind(EventKind::WindowDeactivated, b.alert),
+                        Kind(EventKind::WindowDestroyed, b.alert), StateEv(frame, State::Active, true),
                         Kind(EventKind::WindowActivated, frame), StateEv(table, State::Focused, true),
                         StateEv(Cell(1, 3), State::Focused, true),
                         Kind(EventKind::ActiveDescendantChanged, table, Cell(1, 3))}));
+}
+
+TEST_F(ErrorBoxAccessibility, NothingIsToldWhileNoClientListensAndOneComingWhileItIsOpenHearsItGo) {
+  listening = false;
+  Box b;
+  std::vector<Event> whileOpen, onTab;
+  Then([&] {
+    b = BoxNow();
+    whileOpen = Take();
+    listening = true;
+    h.backend->Key(keys::Tab);
+  });
+  Then([&] {
+    onTab = Take();
+    h.backend->Key(keys::Escape);
+  });
+  OpenBox();
+  EXPECT_EQ(whileOpen, std::vector<Event>{});
+  EXPECT_EQ(onTab, Focused(b.ok, b.abort));
+  const std::vector<Event> atClose = Take();
+  ASSERT_GE(atClose.size(), 5u);
+  EXPECT_EQ(
+      std::vector<Event>(atClose.begin(), atClose.begin() + 5),
+      (std::vector<Event>{StateEv(b.abort, State::Focused, false),
+                          ChildEv(EventKind::ChildRemoved, kApplication, b.alert, 1),
+                          StateEv(b.alert, State::Active, false), Kind(EventKind::WindowDeactivated, b.alert),
+                          Kind(EventKind::WindowDestroyed, b.alert)}));
+}
+
+TEST_F(ErrorBoxAccessibility, EachBoxIsANewWindowAtTheSameIndexAndTheLastOnesNodesAreGone) {
+  Box first, second;
+  std::vector<Event> atSecond;
+  Then([&] {
+    first = BoxNow();
+    h.backend->Key(keys::Return);
+  });
+  OpenBox();
+  Take();
+  Then([&] {
+    second = BoxNow();
+    atSecond = Take();
+    h.backend->Key(keys::Return);
+  });
+  OpenBox();
+  EXPECT_NE(second.alert, first.alert);
+  for (NodeId gone : {first.alert, first.label, first.ok, first.abort, second.alert, second.ok})
+    EXPECT_FALSE(tree->Exists(gone)) << gone;
+  EXPECT_EQ(std::count(atSecond.begin(), atSecond.end(),
+                       ChildEv(EventKind::ChildAdded, kApplication, second.alert, 1)),
+            1);
+  EXPECT_EQ(std::count(atSecond.begin(), atSecond.end(), Kind(EventKind::WindowCreated, second.alert)), 1);
+  EXPECT_EQ(tree->ChildCount(kApplication), 1);
+  EXPECT_EQ(tree->Child(kApplication, 0), frame);
 }
 
 TEST_F(ErrorBoxAccessibility, AbortsActionEndsTheProgram) {

@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "platform/atspi/atspi_bridge.h"
+#include "platform/atspi/bus_address.h"
+#include "platform/atspi/socket_watch.h"
 #include "support/atspi_program.h"
 #include "support/private_bus.h"
 
@@ -116,6 +118,55 @@ TEST_F(SessionBus, WithoutOneTheAddressOnTheDisplayIsUsed) {
       platform::atspi::CreateAtspiBridge(program.Loop(), *program.tree, [&] { return a11y.Address(); });
   ASSERT_TRUE(bridge);
   EXPECT_TRUE(Serve([&] { return watcher.OtherNames().size() == 1; }, {}));
+}
+
+struct SocketPathCase {
+  const char* address;  // DBUS_SESSION_BUS_ADDRESS; nullptr: unset
+  const char* path;     // the socket to watch; empty: none
+};
+
+class SessionSocketPath : public ::testing::TestWithParam<SocketPathCase> {};
+
+TEST_P(SessionSocketPath, IsTheFirstSocketFileTheAddressNamesWithItsEscapesUndone) {
+  const std::string runtime = getenv("XDG_RUNTIME_DIR") ? getenv("XDG_RUNTIME_DIR") : "";
+  const std::string session = getenv("DBUS_SESSION_BUS_ADDRESS") ? getenv("DBUS_SESSION_BUS_ADDRESS") : "";
+  setenv("XDG_RUNTIME_DIR", "/run/user/7", 1);
+  if (GetParam().address)
+    setenv("DBUS_SESSION_BUS_ADDRESS", GetParam().address, 1);
+  else
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  EXPECT_EQ(platform::atspi::SessionBusSocketPath(), GetParam().path);
+  runtime.empty() ? unsetenv("XDG_RUNTIME_DIR") : setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  session.empty() ? unsetenv("DBUS_SESSION_BUS_ADDRESS")
+                  : setenv("DBUS_SESSION_BUS_ADDRESS", session.c_str(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, SessionSocketPath,
+    ::testing::Values(SocketPathCase{nullptr, "/run/user/7/bus"},
+                      SocketPathCase{"unix:path=/run/user/7/bus", "/run/user/7/bus"},
+                      SocketPathCase{"unix:path=/tmp/dbus-a%20b%2fc,guid=0f1e", "/tmp/dbus-a b/c"},
+                      SocketPathCase{"unix:guid=0f1e,path=/tmp/%2c%3B%25", "/tmp/,;%"},
+                      // dbus-launch's and dbus-run-session's default: no file to watch.
+                      SocketPathCase{"unix:abstract=/tmp/dbus-Xq3,guid=0f1e", ""},
+                      SocketPathCase{"unix:abstract=/tmp/dbus-Xq3;unix:path=/tmp/s", "/tmp/s"},
+                      SocketPathCase{"tcp:host=localhost,port=4000", ""},
+                      SocketPathCase{"unix:path=/tmp/s%2", ""}, SocketPathCase{"unix:path=/tmp/s%zz", ""},
+                      SocketPathCase{"unix:path=/tmp/s%00t", ""}, SocketPathCase{"unix:path", ""}));
+
+TEST(BusAddresses, EntriesTransportsAndPairsAreReadAndAnythingElseRejected) {
+  const auto entries = platform::atspi::ParseBusAddresses("unix:path=/a%3d,guid=b;;tcp:host=h,port=1;x:");
+  ASSERT_TRUE(entries);
+  ASSERT_EQ(entries->size(), 3u);
+  EXPECT_EQ((*entries)[0].transport, "unix");
+  EXPECT_EQ((*entries)[0].Value("path"), "/a=");
+  EXPECT_EQ((*entries)[0].Value("guid"), "b");
+  EXPECT_EQ((*entries)[0].Value("abstract"), "");
+  EXPECT_EQ((*entries)[1].transport, "tcp");
+  EXPECT_EQ((*entries)[1].Value("port"), "1");
+  EXPECT_TRUE((*entries)[2].keys.empty());
+  for (const char* bad : {"unix", ":path=/a", "unix:path", "unix:=a", "unix:path=/a,", "unix:path=%4"})
+    EXPECT_FALSE(platform::atspi::ParseBusAddresses(bad)) << bad;
 }
 
 TEST_F(SessionBus, WithoutOneOrAnAddressOnTheDisplayThereIsNoBridge) {

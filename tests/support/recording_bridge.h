@@ -12,7 +12,8 @@
 namespace platform::a11y {
 inline void PrintTo(const Event& e, std::ostream* os) {
   *os << "{kind " << static_cast<int>(e.kind) << ", node " << e.node << ", state "
-      << static_cast<int>(e.state) << (e.on ? " on" : " off") << ", child " << e.child << "}";
+      << static_cast<int>(e.state) << (e.on ? " on" : " off") << ", child " << e.child << ", index "
+      << e.index << "}";
 }
 }  // namespace platform::a11y
 
@@ -39,6 +40,12 @@ inline platform::a11y::Event StateEv(platform::a11y::NodeId node, platform::a11y
 inline platform::a11y::Event Kind(platform::a11y::EventKind kind, platform::a11y::NodeId node,
                                   platform::a11y::NodeId child = platform::a11y::kNoNode) {
   return {.kind = kind, .node = node, .child = child};
+}
+
+// ChildAdded or ChildRemoved: `child` at `index` among `parent`'s children.
+inline platform::a11y::Event ChildEv(platform::a11y::EventKind kind, platform::a11y::NodeId parent,
+                                     platform::a11y::NodeId child, int index) {
+  return {.kind = kind, .node = parent, .child = child, .index = index};
 }
 
 }  // namespace testing_support

@@ -29,22 +29,37 @@ bool SessionBusExists() {
 
 // Finds the accessibility bus as libatspi does on X11: AT_SPI_BUS_ADDRESS, then the address the
 // display publishes, then org.a11y.Bus on the session bus, whose status says whether it is wanted.
-// Without a session bus, the display's address is used as it is, as Qt does.
+// Without a session bus, the display's address is used as it is, as Qt does. Each bus that goes
+// away is followed: the session's by its socket's folder, the display's by its property, which a
+// launcher starting on the display sets.
 class AtspiBridge final : public a11y::Bridge {
  public:
-  AtspiBridge(const SdBusApi& api, EventLoop& loop, a11y::Tree& tree, PublishedBus published)
-      : api_(api), loop_(loop), tree_(tree), published_(std::move(published)) {}
+  AtspiBridge(const SdBusApi& api, EventLoop& loop, a11y::Tree& tree, PublishedBus published,
+              FollowPublishedBus follow)
+      : api_(api), loop_(loop), tree_(tree), published_(std::move(published)), follow_(std::move(follow)) {}
+  ~AtspiBridge() override {
+    if (following_) follow_({});
+    if (retry_) loop_.CancelDeadline(retry_);
+  }
+  AtspiBridge(const AtspiBridge&) = delete;
+  AtspiBridge& operator=(const AtspiBridge&) = delete;
 
   bool Start(const std::string& forcedAddress) {
     if (!forcedAddress.empty()) {
       connection_ = Open(forcedAddress);
       return connection_ != nullptr;
     }
-    if (WatchSession()) return true;
-    if (const std::string onDisplay = Published(); !onDisplay.empty()) connection_ = Open(onDisplay);
-    // A session bus that comes later is followed from then on.
-    WaitForSession();
-    return connection_ || sessionWait_;
+    // Followed before it is first read, so that no change in between goes unheard.
+    if (follow_) {
+      follow_([this] { DisplayChanged(); });
+      following_ = true;
+    }
+    if (!WatchSession()) {
+      Choose(Published());
+      // A session bus that comes later is followed from then on.
+      WaitForSession();
+    }
+    return connection_ || watch_ || sessionWait_ || following_;
   }
 
   bool Listening() const override { return connection_ && connection_->Listening(); }
@@ -66,6 +81,36 @@ class AtspiBridge final : public a11y::Bridge {
     return AtspiConnection::Open(api_, loop_, tree_, address, [this] { connection_.reset(); });
   }
 
+  bool TryOpen(const std::string& address) {
+    if (address.empty()) return false;
+    connection_ = Open(address);
+    connectedTo_ = address;
+    return connection_ != nullptr;
+  }
+
+  // Connects where the bus is now: the display's address first, as libatspi looks, then the one the
+  // session's status gave; nowhere while a session bus says accessibility is off. A connection to
+  // the first of those already is kept.
+  void Choose(const std::string& published) {
+    lastPublished_ = published;
+    if (watch_ && sessionAddress_.empty()) {
+      connection_.reset();
+      return;
+    }
+    const std::string& first = published.empty() ? sessionAddress_ : published;
+    if (connection_ && connectedTo_ == first) return;
+    connection_.reset();
+    if (!TryOpen(published) && sessionAddress_ != published) TryOpen(sessionAddress_);
+  }
+
+  // The display's property changed: a new launcher's bus is tried. One taken away leaves a bus that
+  // still answers in use, and one unchanged has been tried already.
+  void DisplayChanged() {
+    const std::string published = Published();
+    if (connection_ && (published.empty() || published == lastPublished_)) return;
+    Choose(published);
+  }
+
   bool WatchSession() {
     if (!SessionBusExists()) return false;
     watch_ = StatusWatch::Open(
@@ -75,17 +120,15 @@ class AtspiBridge final : public a11y::Bridge {
 
   // The session's status turned accessibility on (with its bus's address) or off (empty).
   void Connect(const std::string& address) {
-    connection_.reset();
-    if (address.empty()) return;
-    // The display's address first, as libatspi looks; the session's if that one does not answer.
-    if (const std::string onDisplay = Published(); !onDisplay.empty() && onDisplay != address)
-      connection_ = Open(onDisplay);
-    if (!connection_) connection_ = Open(address);
+    sessionAddress_ = address;
+    Choose(Published());
   }
 
   void SessionLost() {
-    connection_.reset();
     watch_.reset();
+    sessionAddress_.clear();
+    // As at a start without a session bus: the display's address, until the session comes back.
+    Choose(Published());
     WaitForSession();
   }
 
@@ -97,13 +140,20 @@ class AtspiBridge final : public a11y::Bridge {
 
   // A socket is made before its daemon listens: a few tries, a moment apart.
   void TrySession(int triesLeft) {
+    if (retry_) loop_.CancelDeadline(retry_);
+    retry_ = 0;
     if (WatchSession()) {
       // Whatever the display offered is the session's to say from now on.
       connection_.reset();
-      loop_.AddDeadline(EventLoop::Clock::now(), [this] { sessionWait_.reset(); });
+      retry_ = loop_.AddDeadline(EventLoop::Clock::now(), [this] {
+        retry_ = 0;
+        sessionWait_.reset();
+      });
     } else if (triesLeft > 1) {
-      loop_.AddDeadline(EventLoop::Clock::now() + std::chrono::milliseconds(100),
-                        [this, triesLeft] { TrySession(triesLeft - 1); });
+      retry_ = loop_.AddDeadline(EventLoop::Clock::now() + std::chrono::milliseconds(100), [this, triesLeft] {
+        retry_ = 0;
+        TrySession(triesLeft - 1);
+      });
     }
   }
 
@@ -111,14 +161,21 @@ class AtspiBridge final : public a11y::Bridge {
   EventLoop& loop_;
   a11y::Tree& tree_;
   PublishedBus published_;
+  FollowPublishedBus follow_;
+  bool following_ = false;
   std::unique_ptr<AtspiConnection> connection_;
+  std::string connectedTo_;     // the address connection_ was opened with
+  std::string lastPublished_;   // the display's address when the bus was last chosen
+  std::string sessionAddress_;  // the session's status's last word: empty while off
   std::unique_ptr<StatusWatch> watch_;
   std::unique_ptr<SocketWatch> sessionWait_;  // while there is no session bus
+  EventLoop::DeadlineId retry_ = 0;           // the next try at a session bus, or the end of its wait
 };
 
 }  // namespace
 
-std::unique_ptr<a11y::Bridge> CreateAtspiBridge(EventLoop& loop, a11y::Tree& tree, PublishedBus published) {
+std::unique_ptr<a11y::Bridge> CreateAtspiBridge(EventLoop& loop, a11y::Tree& tree, PublishedBus published,
+                                                FollowPublishedBus follow) {
   if (Env("NO_AT_BRIDGE") == "1") return nullptr;
   const std::string forced = Env("AT_SPI_BUS_ADDRESS");
   if (forced.empty() && !SessionBusExists() && (!published || published().empty())) return nullptr;
@@ -128,7 +185,7 @@ std::unique_ptr<a11y::Bridge> CreateAtspiBridge(EventLoop& loop, a11y::Tree& tre
     std::fprintf(stderr, "%s: no accessibility: %s\n", tree.ProgramName().c_str(), error.c_str());
     return nullptr;
   }
-  auto bridge = std::make_unique<AtspiBridge>(*api, loop, tree, std::move(published));
+  auto bridge = std::make_unique<AtspiBridge>(*api, loop, tree, std::move(published), std::move(follow));
   if (!bridge->Start(forced)) return nullptr;
   return bridge;
 }

@@ -191,9 +191,18 @@ void AtspiConnection::Emit(const a11y::Event& e) {
                                      child.bus.c_str(), child.path.c_str(), 0);
       break;
     }
+    case a11y::EventKind::ChildAdded:
+    case a11y::EventKind::ChildRemoved: {
+      const Ref child = handler_.RefOf(e.child);
+      r = api_.sd_bus_message_append(m, "siiva{sv}", kind, e.index, 0, "(so)", child.bus.c_str(),
+                                     child.path.c_str(), 0);
+      break;
+    }
     case a11y::EventKind::NameChanged:
     case a11y::EventKind::WindowActivated:
     case a11y::EventKind::WindowDeactivated:
+    case a11y::EventKind::WindowCreated:
+    case a11y::EventKind::WindowDestroyed:
       r = api_.sd_bus_message_append(m, "siiva{sv}", kind, 0, 0, "s", tree_.Name(e.node).c_str(), 0);
       break;
     default:

@@ -115,6 +115,14 @@ EventSignal SignalOf(const a11y::Event& event) {
       return {kWindow, "Activate", ""};
     case EventKind::WindowDeactivated:
       return {kWindow, "Deactivate", ""};
+    case EventKind::ChildAdded:
+      return {kObject, "ChildrenChanged", "add"};
+    case EventKind::ChildRemoved:
+      return {kObject, "ChildrenChanged", "remove"};
+    case EventKind::WindowCreated:
+      return {kWindow, "Create", ""};
+    case EventKind::WindowDestroyed:
+      return {kWindow, "Destroy", ""};
   }
   return {kObject, "", ""};
 }

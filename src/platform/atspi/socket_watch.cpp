@@ -5,7 +5,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string_view>
+#include <vector>
+
+#include "platform/atspi/bus_address.h"
 
 namespace platform::atspi {
 
@@ -52,16 +56,19 @@ void SocketWatch::OnReady() {
 
 std::string SessionBusSocketPath() {
   const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (address && *address) {
-    const std::string_view a = address;
-    constexpr std::string_view kPrefix = "unix:path=";
-    if (!a.starts_with(kPrefix)) return {};
-    const std::string_view path = a.substr(kPrefix.size(), a.find_first_of(",;") - kPrefix.size());
-    // An escaped path is left to sd-bus, unwatched.
-    return path.find('%') == std::string_view::npos ? std::string(path) : std::string();
+  if (!address || !*address) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return runtime && *runtime ? std::string(runtime) + "/bus" : std::string();
   }
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  return runtime && *runtime ? std::string(runtime) + "/bus" : std::string();
+  const std::optional<std::vector<BusAddress>> entries = ParseBusAddresses(address);
+  if (!entries) return {};
+  // The first entry that names a socket file; an abstract socket or a TCP port has none to watch.
+  for (const BusAddress& entry : *entries) {
+    if (entry.transport != "unix") continue;
+    if (std::string path = entry.Value("path"); !path.empty() && path.find('\0') == std::string::npos)
+      return path;
+  }
+  return {};
 }
 
 }  // namespace platform::atspi

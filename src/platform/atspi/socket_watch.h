@@ -30,8 +30,9 @@ class SocketWatch {
   EventLoop::SourceId source_ = 0;
 };
 
-// The path of the session bus's socket when its address names one ("unix:path=..."), or the
-// default under $XDG_RUNTIME_DIR; empty for other addresses.
+// The path of the session bus's socket when its address names one ("unix:path=...", escapes
+// undone), or the default under $XDG_RUNTIME_DIR; empty for addresses that name no file (an
+// abstract socket, TCP), whose coming back only the display's published address can tell.
 std::string SessionBusSocketPath();
 
 }  // namespace platform::atspi

@@ -111,6 +111,17 @@ bool HeadlessBackend::NextEvent(Event& event, bool wait) {
   return false;
 }
 
+void HeadlessBackend::PublishAccessibilityBus(std::string address) {
+  publishedAccessibilityBus_ = std::move(address);
+  if (!publishedFollower_ || publishedChangePosted_) return;
+  publishedChangePosted_ = true;
+  loop_.Post([this] {
+    publishedChangePosted_ = false;
+    // A copy: the follower may stop following from inside.
+    if (const std::function<void()> follower = publishedFollower_) follower();
+  });
+}
+
 void HeadlessBackend::MoveWindow(WindowId window, int left, int top) {
   Window& w = windows_.at(window);
   w.params.left = left;

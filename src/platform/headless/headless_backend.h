@@ -45,7 +45,10 @@ class HeadlessBackend : public Backend {
   const std::string& Clipboard() const { return clipboard_; }
   std::uint32_t Now() const { return now_; }
   Metrics metrics;
-  std::string publishedAccessibilityBus;  // what PublishedAccessibilityBus answers
+  // As a bus launcher starting on the display: publishes `address` (empty: takes it away), and the
+  // follower hears of it at the loop's next turn, as from an X event.
+  void PublishAccessibilityBus(std::string address);
+  bool FollowsPublishedAccessibilityBus() const { return static_cast<bool>(publishedFollower_); }
   // Called when the program waits for input and none is queued, so a test can look at a modal
   // state and queue its answer. Without it, or if it queues nothing, waiting ends: the loop's
   // sources and deadlines are served without blocking, since only the test can bring input.
@@ -63,7 +66,10 @@ class HeadlessBackend : public Backend {
   EventLoop& Loop() override { return loop_; }
   void SetClipboardText(const std::string& utf8) override { clipboard_ = utf8; }
   Metrics GetMetrics() override { return metrics; }
-  std::string PublishedAccessibilityBus() override { return publishedAccessibilityBus; }
+  std::string PublishedAccessibilityBus() override { return publishedAccessibilityBus_; }
+  void FollowPublishedAccessibilityBus(std::function<void()> onChange) override {
+    publishedFollower_ = std::move(onChange);
+  }
   const std::vector<IconImage>& Icon() const { return icon_; }
 
  private:
@@ -77,6 +83,9 @@ class HeadlessBackend : public Backend {
   std::string clipboard_;
   std::uint32_t now_ = 100000;
   std::vector<IconImage> icon_;
+  std::string publishedAccessibilityBus_;
+  std::function<void()> publishedFollower_;
+  bool publishedChangePosted_ = false;
 };
 
 }  // namespace platform

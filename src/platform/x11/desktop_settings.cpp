@@ -13,12 +13,63 @@ const Metrics& DesktopSettings::Current() {
     if (auto dpi = FindXftDpi(resources)) metrics_->dpi = *dpi;
   }
   // A new manager announces itself to the root window's StructureNotify listeners.
-  XSelectInput(connection_.Dpy(), connection_.Root(), StructureNotifyMask);
+  SelectRootInput(rootMask_ | StructureNotifyMask);
   FollowManager();
   return *metrics_;
 }
 
+void DesktopSettings::SelectRootInput(long mask) {
+  // One selection per client and window: each call replaces the last.
+  if (mask == rootMask_) return;
+  rootMask_ = mask;
+  XSelectInput(connection_.Dpy(), connection_.Root(), rootMask_);
+}
+
+std::string DesktopSettings::AccessibilityBus() {
+  Display* display = connection_.Dpy();
+  // Interned only if some client did: a name nobody interned can name no property.
+  const Atom atom = accessibilityBus_ != None ? accessibilityBus_ : XInternAtom(display, "AT_SPI_BUS", True);
+  if (atom == None) return {};
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string address;
+  // The launcher writes a STRING of 8-bit units; 1 KiB of 32-bit units is far more than an address.
+  if (XGetWindowProperty(display, connection_.Root(), atom, 0, 1024, False, XA_STRING, &type, &format, &count,
+                         &after, &data) == Success &&
+      data && type == XA_STRING && format == 8)
+    address.assign(reinterpret_cast<const char*>(data), count);
+  if (data) XFree(data);
+  // A terminating zero, if the writer sent one, is not part of the address.
+  if (const auto nul = address.find('\0'); nul != std::string::npos) address.resize(nul);
+  return address;
+}
+
+void DesktopSettings::FollowAccessibilityBus(std::function<void()> onChange) {
+  busFollower_ = std::move(onChange);
+  // Interned now, so that a launcher starting later names a property we recognise.
+  if (busFollower_ && accessibilityBus_ == None)
+    accessibilityBus_ = XInternAtom(connection_.Dpy(), "AT_SPI_BUS", False);
+  SelectRootInput(busFollower_ ? rootMask_ | PropertyChangeMask : rootMask_ & ~PropertyChangeMask);
+}
+
+void DesktopSettings::TellAccessibilityBusChanged() {
+  if (!busFollower_ || busChangePosted_) return;
+  busChangePosted_ = true;
+  // From the loop: the follower connects and reads the property, never inside event dispatch.
+  loop_.Post([this] {
+    busChangePosted_ = false;
+    // A copy: the follower may stop following from inside.
+    if (const std::function<void()> follower = busFollower_) follower();
+  });
+}
+
 bool DesktopSettings::OnEvent(const XEvent& event) {
+  if (event.type == PropertyNotify && event.xproperty.window == connection_.Root()) {
+    if (accessibilityBus_ != None && event.xproperty.atom == accessibilityBus_) TellAccessibilityBusChanged();
+    return true;
+  }
   if (!metrics_) return false;
   const AtomTable& atoms = connection_.Atoms();
   switch (event.type) {

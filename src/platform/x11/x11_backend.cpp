@@ -38,7 +38,10 @@ class X11Backend final : public Backend {
   EventLoop& Loop() override { return loop_; }
   void SetClipboardText(const std::string& utf8) override { clipboard_.SetText(utf8); }
   Metrics GetMetrics() override;
-  std::string PublishedAccessibilityBus() override;
+  std::string PublishedAccessibilityBus() override { return settings_.AccessibilityBus(); }
+  void FollowPublishedAccessibilityBus(std::function<void()> onChange) override {
+    settings_.FollowAccessibilityBus(std::move(onChange));
+  }
 
  private:
   struct WindowState {
@@ -92,7 +95,7 @@ X11Backend::X11Backend(std::unique_ptr<Connection> connection)
       connection_(*ownedConnection_),
       translator_(connection_),
       clipboard_(connection_),
-      settings_(connection_),
+      settings_(connection_, loop_),
       startup_(connection_) {
   if (auto time = startup_.LaunchTime()) lastUserTime_ = *time;
   Display* display = connection_.Dpy();
@@ -222,27 +225,6 @@ gfx::Rect X11Backend::ScreenRect(WindowId window) {
       state->originKnown = true;
   }
   return {state->originX, state->originY, state->originX + state->width, state->originY + state->height};
-}
-
-std::string X11Backend::PublishedAccessibilityBus() {
-  Display* display = connection_.Dpy();
-  // Interned only if some client did: a name nobody interned can name no property.
-  const Atom atom = XInternAtom(display, "AT_SPI_BUS", True);
-  if (atom == None) return {};
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  std::string address;
-  // The launcher writes a STRING of 8-bit units; 1 KiB of 32-bit units is far more than an address.
-  if (XGetWindowProperty(display, connection_.Root(), atom, 0, 1024, False, XA_STRING, &type, &format, &count,
-                         &after, &data) == Success &&
-      data && type == XA_STRING && format == 8)
-    address.assign(reinterpret_cast<const char*>(data), count);
-  if (data) XFree(data);
-  // A terminating zero, if the writer sent one, is not part of the address.
-  if (const auto nul = address.find('\0'); nul != std::string::npos) address.resize(nul);
-  return address;
 }
 
 Metrics X11Backend::GetMetrics() {

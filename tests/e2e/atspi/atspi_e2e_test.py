@@ -81,22 +81,26 @@ class Recorder:
     KINDS = ("object:state-changed:focused", "object:state-changed:selected", "object:active-descendant-changed",
              "object:selection-changed", "object:property-change:accessible-name", "window:activate")
 
-    def __init__(self):
+    def __init__(self, kinds=KINDS):
         import pyatspi
+        self.kinds = kinds
         self.events = []
         self.callback = lambda e: self.events.append(e)
-        pyatspi.Registry.registerEventListener(self.callback, *self.KINDS)
+        pyatspi.Registry.registerEventListener(self.callback, *self.kinds)
 
     def close(self):
         import pyatspi
-        pyatspi.Registry.deregisterEventListener(self.callback, *self.KINDS)
+        pyatspi.Registry.deregisterEventListener(self.callback, *self.kinds)
+
+    def take_events(self, until, timeout=5.0):
+        """Waits until `until(events)` holds; returns the events as they came."""
+        wait_for(lambda: until(self.events), timeout)
+        out, self.events = self.events, []
+        return out
 
     def take(self, until, timeout=5.0):
         """Waits until `until(events)` holds; returns the events as (type, detail1, source index)."""
-        wait_for(lambda: until(self.events), timeout)
-        out = [(e.type, e.detail1, e.source.getIndexInParent()) for e in self.events]
-        self.events = []
-        return out
+        return [(e.type, e.detail1, e.source.getIndexInParent()) for e in self.take_events(until, timeout)]
 
 
 class AccessibleRowmark(unittest.TestCase):
@@ -251,6 +255,9 @@ class ErrorBox(unittest.TestCase):
         if self.app is None:
             raise AssertionError("rowmark_faulty is not on the accessibility bus")
         self.recorder.take(lambda ev: any(e.type == "object:active-descendant-changed" for e in ev))
+        self.windows = Recorder(("object:children-changed", "window:create", "window:destroy", "window:activate",
+                                 "window:deactivate"))
+        self.addCleanup(self.windows.close)
         cell = self.app.getChildAtIndex(0).getChildAtIndex(0).queryTable().getAccessibleAt(2, 1)
         x, y, w, h = cell.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         xdotool("mousemove", x + w // 2, y + h // 2, "click", "1")
@@ -304,6 +311,27 @@ class ErrorBox(unittest.TestCase):
         self.assertTrue(table.getAccessibleAt(2, 1).getState().contains(self.pyatspi.STATE_FOCUSED))
         self.assertEqual(table.getAccessibleAt(2, 4).name, "")
         self.assertIsNone(self.rowmark.proc.poll())
+
+    def test_a_client_hears_the_box_come_as_a_new_window_and_go(self):
+        st = self.pyatspi
+        events = self.windows.take_events(lambda ev: any(e.type == "window:activate" for e in ev))
+        self.assertEqual([e.type for e in events],
+                         ["object:children-changed:add", "window:create", "window:deactivate", "window:activate"])
+        added = events[0]
+        self.assertEqual(added.source.getRole(), st.ROLE_APPLICATION)
+        self.assertEqual(added.detail1, 1)
+        self.assertEqual((added.any_data.getRole(), added.any_data.name), (st.ROLE_ALERT, "rowmark_faulty"))
+        self.assertEqual(events[1].source.getRole(), st.ROLE_ALERT)
+        self.assertEqual(events[3].source.getRole(), st.ROLE_ALERT)
+
+        self.assertTrue(self.alert[1].queryAction().doAction(0))
+        events = self.windows.take_events(lambda ev: any(e.type == "window:activate" for e in ev))
+        self.assertEqual([e.type for e in events],
+                         ["object:children-changed:remove", "window:deactivate", "window:destroy", "window:activate"])
+        self.assertEqual(events[0].source.getRole(), st.ROLE_APPLICATION)
+        self.assertEqual(events[0].detail1, 1)
+        self.assertEqual(events[3].source.getRole(), st.ROLE_FRAME)
+        self.assertEqual(self.app.childCount, 1)
 
     def test_the_abort_action_ends_the_program_with_code_0(self):
         self.assertTrue(self.alert[2].queryAction().doAction(0))
@@ -385,18 +413,35 @@ class WithoutAccessibility(unittest.TestCase):
 class BusGoingAway(unittest.TestCase):
     """It takes away the accessibility bus this process's own client is on: run it last or alone."""
 
+    def take_the_bus_away_and_bring_a_new_one(self, rowmark):
+        """Ends the launcher and its bus, checks that rowmark stays, idle, and starts a new one."""
+        LAUNCHER.terminate()
+        LAUNCHER.wait()
+        time.sleep(0.5)
+        ticks = cpu_ticks(rowmark.proc.pid)
+        time.sleep(1.0)
+        self.assertIsNone(rowmark.proc.poll())
+        self.assertEqual(cpu_ticks(rowmark.proc.pid), ticks)
+        start_launcher()
+
     def test_withdraws_when_the_bus_goes_away_and_comes_back_with_it(self):
         rowmark = Rowmark()
         try:
             self.assertIsNotNone(wait_for(lambda: find_app(rowmark.proc.pid)))
-            LAUNCHER.terminate()
-            LAUNCHER.wait()
-            time.sleep(0.5)
-            ticks = cpu_ticks(rowmark.proc.pid)
-            time.sleep(1.0)
-            self.assertIsNone(rowmark.proc.poll())
-            self.assertEqual(cpu_ticks(rowmark.proc.pid), ticks)
-            start_launcher()
+            self.take_the_bus_away_and_bring_a_new_one(rowmark)
+            self.assertTrue(wait_for(lambda: registry_children() == 1, 2.0))
+        finally:
+            self.assertEqual(rowmark.stop(), "")
+
+    def test_registered_through_the_display_it_comes_back_where_a_new_launcher_publishes_its_bus(self):
+        # No session bus at all, as when started through sudo: only the display's property.
+        empty = tempfile.mkdtemp(dir=os.environ["XDG_RUNTIME_DIR"])
+        rowmark = Rowmark(DBUS_SESSION_BUS_ADDRESS=None, XDG_RUNTIME_DIR=empty)
+        try:
+            self.assertTrue(wait_for(lambda: registry_children() == 1))
+            old = display_address()
+            self.take_the_bus_away_and_bring_a_new_one(rowmark)
+            self.assertTrue(wait_for(lambda: display_address() != old))
             self.assertTrue(wait_for(lambda: registry_children() == 1, 2.0))
         finally:
             self.assertEqual(rowmark.stop(), "")

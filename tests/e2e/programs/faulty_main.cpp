@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <string>
 
 #include "app/unit1.h"
@@ -38,8 +39,11 @@ int main() {
   ui::RequireDerivedFormResource = true;
   application.EnableAccessibility(
       [display](platform::EventLoop& loop, platform::a11y::Tree& tree) {
-        return platform::atspi::CreateAtspiBridge(loop, tree,
-                                                  [display] { return display->PublishedAccessibilityBus(); });
+        return platform::atspi::CreateAtspiBridge(
+            loop, tree, [display] { return display->PublishedAccessibilityBus(); },
+            [display](std::function<void()> onChange) {
+              display->FollowPublishedAccessibilityBus(std::move(onChange));
+            });
       },
       ROWMARK_VERSION);
   try {
