@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/unit1.h"
-#include "platform/atspi/atspi_bridge.h"
+#include "platform/atspi/module/module_loader.h"
 #include "platform/x11/x11_backend.h"
 #include "ui/application.h"
 #include "ui/exception.h"
@@ -37,10 +37,7 @@ int main() {
   ui::Application = &application;
   ui::RequireDerivedFormResource = true;
   application.EnableAccessibility(
-      [display](platform::EventLoop& loop, platform::a11y::Tree& tree) {
-        return platform::atspi::CreateAtspiBridge(loop, tree,
-                                                  [display] { return display->PublishedAccessibilityBus(); });
-      },
+      platform::atspi::AtspiModuleFactory([display] { return display->PublishedAccessibilityBus(); }),
       ROWMARK_VERSION);
   try {
     application.Initialize();
