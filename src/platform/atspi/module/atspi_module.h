@@ -39,7 +39,7 @@ enum Status : std::int32_t {
 // The one symbol the module exports. `version` is read before anything else, so that a module
 // that calls the entry point otherwise refuses rather than misreads `host`.
 constexpr const char* kEntryPoint = "rowmark_atspi_open";
-using EntryPoint = std::int32_t (*)(std::uint32_t version, const Host* host, a11y::Bridge** bridge, char* message,
-                                    std::size_t messageSize) noexcept;
+using EntryPoint = std::int32_t (*)(std::uint32_t version, const Host* host, a11y::Bridge** bridge,
+                                    char* message, std::size_t messageSize) noexcept;
 
 }  // namespace platform::atspi::module

@@ -78,8 +78,8 @@ class GuardedBridge final : public a11y::Bridge {
 }  // namespace platform::atspi::module
 
 extern "C" __attribute__((visibility("default"))) std::int32_t rowmark_atspi_open(
-    std::uint32_t version, const platform::atspi::module::Host* host, platform::a11y::Bridge** bridge, char* message,
-    std::size_t messageSize) noexcept {
+    std::uint32_t version, const platform::atspi::module::Host* host, platform::a11y::Bridge** bridge,
+    char* message, std::size_t messageSize) noexcept {
   using namespace platform::atspi::module;
   static_assert(std::is_same_v<decltype(&rowmark_atspi_open), EntryPoint>);
   if (version != kInterfaceVersion || !host || !host->build || std::strcmp(host->build, kBuild) != 0) {

@@ -79,7 +79,8 @@ a11y::BridgeFactory AtspiModuleFactory(PublishedBus published) {
       return {};
     }
   };
-  return [guarded = std::move(guarded)](EventLoop& loop, a11y::Tree& tree) { return Open(loop, tree, guarded); };
+  return
+      [guarded = std::move(guarded)](EventLoop& loop, a11y::Tree& tree) { return Open(loop, tree, guarded); };
 }
 
 }  // namespace platform::atspi
