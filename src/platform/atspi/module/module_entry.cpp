@@ -19,7 +19,8 @@ void Describe(char* message, std::size_t size, const char* what) {
   if (message && size > 0) std::snprintf(message, size, "%s", what);
 }
 
-// The bridge as the program sees it. An error inside withdraws it: no events, no keys, quiet.
+// The bridge as the program sees it. An error inside is said once, and the bridge is then asked
+// nothing more: no events reach it and it takes no keys.
 class GuardedBridge final : public a11y::Bridge {
  public:
   GuardedBridge(std::unique_ptr<a11y::Bridge> bridge, std::string program)
