@@ -33,7 +33,7 @@ std::unique_ptr<a11y::Bridge> Open(EventLoop& loop, a11y::Tree& tree, const Publ
   if (const char* off = std::getenv("NO_AT_BRIDGE"); off && std::strcmp(off, "1") == 0) return nullptr;
   const std::string path = ModulePath();
   if (path.empty()) {
-    SayNone(tree, "the program's own path is unknown");
+    SayNone(tree, "the program cannot tell its own place");
     return nullptr;
   }
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
