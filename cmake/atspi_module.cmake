@@ -29,6 +29,12 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ROWMARK_MODULE_
 
 # The bridge's code is linked into the module, so it is position-independent.
 set_target_properties(rowmark_atspi PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# It takes gfx's UTF-8 decoding too, which needs no more than the program's own code model; the
+# sanitizers' instrumentation does, and the undefined-behaviour sanitizer links in the loop's type
+# description, against which it checks each call through the loop.
+if(ROWMARK_SANITIZE)
+  set_target_properties(rowmark_gfx rowmark_loop PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endif()
 
 # A module made with `build` as its fingerprint: the real one, and one of "another build" for the
 # tests of a refused module.
