@@ -21,11 +21,12 @@ namespace fs = std::filesystem;
 
 const std::string kModule = fs::path(ROWMARK_ATSPI_MODULE).filename();
 
-// True when a file of that name is mapped into the process.
+// True when a file whose name starts with `name` is mapped into the process (maps names a
+// library by its real file: libsystemd.so.0.35.0).
 bool Mapped(pid_t pid, const std::string& name) {
   std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
   for (std::string line; std::getline(maps, line);)
-    if (line.size() > name.size() && line.ends_with("/" + name)) return true;
+    if (line.find("/" + name) != std::string::npos) return true;
   return false;
 }
 
@@ -49,7 +50,7 @@ TEST_F(ModuleE2E, TheModuleIsNotMappedAtTheFirstFrameAndIsOnceTheBridgeStarts) {
   Launch(ROWMARK_LATE_BRIDGE);
   ShowsItsFirstFrame();
   EXPECT_FALSE(Mapped(program->Pid(), kModule));
-  EXPECT_FALSE(Mapped(program->Pid(), "libsystemd.so.0"));
+  EXPECT_FALSE(Mapped(program->Pid(), "libsystemd.so"));
   program.reset();
 
   Launch();
