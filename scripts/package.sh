@@ -31,7 +31,11 @@ cp "$packaging/control" "$packaging/changelog" "$stage/debian/"
 
 DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
 # As Debian's own packages strip: no symbols, no compiler notes.
-strip --remove-section=.comment --remove-section=.note --strip-unneeded "$root/usr/bin/rowmark"
+modules=$(cd "$root" && find usr/lib -name '*.so' | LC_ALL=C sort)
+[ -n "$modules" ] || { echo "package.sh: the build installed no accessibility module" >&2; exit 1; }
+for file in usr/bin/rowmark $modules; do
+  strip --remove-section=.comment --remove-section=.note --strip-unneeded "$root/$file"
+done
 
 install -D -m 0644 "$packaging/org.example.rowmark.metainfo.xml" "$root/usr/share/metainfo/org.example.rowmark.metainfo.xml"
 mkdir -p "$root/usr/share/man/man1" "$root/usr/share/doc/rowmark"
@@ -45,7 +49,8 @@ chmod 0755 "$root/usr/bin/rowmark"
 
 (
   cd "$stage"
-  dpkg-shlibdeps -Tdebian/rowmark.substvars debian/rowmark/usr/bin/rowmark
+  # The module too: what it needs is the package's to depend on.
+  dpkg-shlibdeps -Tdebian/rowmark.substvars debian/rowmark/usr/bin/rowmark $(printf "debian/rowmark/%s " $modules)
   dpkg-gencontrol -prowmark -Tdebian/rowmark.substvars -Pdebian/rowmark
   cd debian/rowmark
   find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum >DEBIAN/md5sums

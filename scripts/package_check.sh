@@ -77,7 +77,7 @@ EOF
 chmod 0755 "$work/rowmark"
 tests='RowmarkE2E.WindowHasItsTitleClassPidIconAndStoredGeometry:RowmarkE2E.FirstFrameIsExactlyWhatTheRendererDraws'
 tests+=':RowmarkE2E.ClicksToggleTheHighlightOfARow:RowmarkE2E.CtrlCPutsTheRowsOnTheClipboard'
-tests+=':RowmarkE2E.DeleteWindowEndsWithCodeZero'
+tests+=':RowmarkE2E.DeleteWindowEndsWithCodeZero:ModuleE2E.TheModuleIsNotMappedAtTheFirstFrameAndIsOnceTheBridgeStarts'
 status=0
 ROWMARK_E2E_BINARY=$work/rowmark "$e2e" --gtest_filter="$tests" >"$work/e2e.txt" 2>&1 || status=$?
 cat "$work/e2e.txt" >>"$log"

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +9,7 @@
 #include <string>
 
 #include "app/unit1.h"
-#include "platform/atspi/atspi_bridge.h"
+#include "platform/atspi/module/module_loader.h"
 #include "platform/x11/x11_backend.h"
 #include "ui/application.h"
 
@@ -53,14 +54,16 @@ int main(int /*argc*/, char** argv) {
   ui::Application = &application;
   ui::RequireDerivedFormResource = true;
   ui::Application->EnableAccessibility(
-      [display](platform::EventLoop& loop, platform::a11y::Tree& tree) {
-        return platform::atspi::CreateAtspiBridge(
-            loop, tree, [display] { return display->PublishedAccessibilityBus(); },
-            [display](std::function<void()> onChange) {
-              display->FollowPublishedAccessibilityBus(std::move(onChange));
-            });
-      },
+      platform::atspi::AtspiModuleFactory([display] { return display->PublishedAccessibilityBus(); },
+                                          [display](std::function<void()> onChange) {
+                                            display->FollowPublishedAccessibilityBus(std::move(onChange));
+                                          }),
       ROWMARK_VERSION);
+#ifdef ROWMARK_ACCESSIBILITY_DELAY_MS
+  // Only in a test's build of this file: the bridge held back, so that what the first frame maps
+  // can be read without a race against its start.
+  ui::Application->SetAccessibilityDelay(std::chrono::milliseconds(ROWMARK_ACCESSIBILITY_DELAY_MS));
+#endif
   try {
     ui::Application->Initialize();
     ui::Application->CreateForm(Form1);

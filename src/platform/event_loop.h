@@ -12,8 +12,12 @@
 
 namespace platform {
 
+// What the accessibility bridge's module calls is virtual: it reaches the program's loop through
+// the object itself, carrying no copy of this code and linking no symbol of the program.
 class EventLoop {
  public:
+  virtual ~EventLoop() = default;
+
   using Clock = std::chrono::steady_clock;
   using SourceId = std::uint32_t;  // 0 names none
   using DeadlineId = std::uint32_t;
@@ -23,18 +27,18 @@ class EventLoop {
   // library, say), so the wait must not block. It may change its own events or deadlines.
   using PrepareFn = std::function<bool()>;
 
-  SourceId AddSource(int fd, short events, ReadyFn onReady, PrepareFn prepare = {});
-  void SetEvents(SourceId id, short events);
-  void RemoveSource(SourceId id);
+  virtual SourceId AddSource(int fd, short events, ReadyFn onReady, PrepareFn prepare = {});
+  virtual void SetEvents(SourceId id, short events);
+  virtual void RemoveSource(SourceId id);
 
   // Runs `fn` once, at the first wait that ends at or after `when`.
-  DeadlineId AddDeadline(Clock::time_point when, std::function<void()> fn);
-  void CancelDeadline(DeadlineId id);
+  virtual DeadlineId AddDeadline(Clock::time_point when, std::function<void()> fn);
+  virtual void CancelDeadline(DeadlineId id);
 
   // Runs `fn` at the loop's next turn, after the sources that are ready then, in the order posted:
   // for work that must not run inside the caller (a library's callback, say). Turns that run
   // posted work are counted, so that whoever waits can tell and look again at once.
-  void Post(std::function<void()> fn);
+  virtual void Post(std::function<void()> fn);
   std::uint64_t PostedTurns() const { return postedTurns_; }
 
   // Prepares every source, then waits (blocking only when `wait` and no source said it has work)

@@ -58,8 +58,7 @@ def mapped_libraries(pid):
 
 def faulty_program():
     """The test-only rowmark whose click handler raises, built beside the real one."""
-    return os.environ.get("ROWMARK_FAULTY") or os.path.join(os.path.dirname(os.path.abspath(ROWMARK)), "..", "..",
-                                                            "tests", "e2e", "rowmark_faulty")
+    return os.environ.get("ROWMARK_FAULTY") or os.path.join(os.path.dirname(os.path.abspath(ROWMARK)), "rowmark_faulty")
 
 
 class Rowmark:
@@ -138,6 +137,9 @@ class AccessibleRowmark(unittest.TestCase):
         events = self.heard_at_start
         self.assertIn(("window:activate", 0, 0), events)
         self.assertIn(("object:state-changed:focused", 1, 5), events)
+        # Heard through the bridge's module, loaded after the first frame.
+        libraries = mapped_libraries(self.rowmark.proc.pid)
+        self.assertTrue(any(lib.endswith("/rowmark-atspi.so") for lib in libraries), libraries)
 
     def test_application_frame_table_headers_and_texts(self):
         st = self.pyatspi
@@ -348,12 +350,14 @@ class WithoutAccessibility(unittest.TestCase):
         self.assertIsNone(find_app(rowmark.proc.pid))
         libraries = mapped_libraries(rowmark.proc.pid)
         self.assertEqual(any("libsystemd.so" in lib for lib in libraries), library_expected, libraries)
+        return libraries
 
     def test_no_at_bridge_registers_nothing_and_loads_no_bus_library(self):
         set_status(True)
         rowmark = Rowmark(NO_AT_BRIDGE="1")
         try:
-            self.check_absent(rowmark, False)
+            libraries = self.check_absent(rowmark, False)
+            self.assertFalse(any(lib.endswith("/rowmark-atspi.so") for lib in libraries), libraries)
         finally:
             self.assertEqual(rowmark.stop(), "")
 

@@ -163,8 +163,7 @@ def start_orca():
 
 def faulty_program():
     """The test-only rowmark whose click handler raises, built beside the real one."""
-    return os.environ.get("ROWMARK_FAULTY") or os.path.join(os.path.dirname(os.path.abspath(ROWMARK)), "..", "..",
-                                                            "tests", "e2e", "rowmark_faulty")
+    return os.environ.get("ROWMARK_FAULTY") or os.path.join(os.path.dirname(os.path.abspath(ROWMARK)), "rowmark_faulty")
 
 
 class Rowmark:

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/unit1.h"
-#include "platform/atspi/atspi_bridge.h"
+#include "platform/atspi/module/module_loader.h"
 #include "platform/x11/x11_backend.h"
 #include "ui/application.h"
 #include "ui/exception.h"
@@ -38,13 +38,10 @@ int main() {
   ui::Application = &application;
   ui::RequireDerivedFormResource = true;
   application.EnableAccessibility(
-      [display](platform::EventLoop& loop, platform::a11y::Tree& tree) {
-        return platform::atspi::CreateAtspiBridge(
-            loop, tree, [display] { return display->PublishedAccessibilityBus(); },
-            [display](std::function<void()> onChange) {
-              display->FollowPublishedAccessibilityBus(std::move(onChange));
-            });
-      },
+      platform::atspi::AtspiModuleFactory([display] { return display->PublishedAccessibilityBus(); },
+                                          [display](std::function<void()> onChange) {
+                                            display->FollowPublishedAccessibilityBus(std::move(onChange));
+                                          }),
       ROWMARK_VERSION);
   try {
     application.Initialize();

@@ -1,0 +1,126 @@
+// The entry point of rowmark-atspi.so, and the one place where the program's calls enter the
+// bridge: every way in catches what the bridge raises, so that no exception leaves the module.
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "platform/atspi/module/atspi_module.h"
+
+namespace platform::atspi::module {
+
+namespace {
+
+void Describe(char* message, std::size_t size, const char* what) {
+  if (message && size > 0) std::snprintf(message, size, "%s", what);
+}
+
+// The bridge as the program sees it. An error inside is said once, and the bridge is then asked
+// nothing more: no events reach it and it takes no keys.
+class GuardedBridge final : public a11y::Bridge {
+ public:
+  GuardedBridge(std::unique_ptr<a11y::Bridge> bridge, std::string program)
+      : bridge_(std::move(bridge)), program_(std::move(program)) {}
+
+  bool Listening() const override {
+    return Guard(false, [&] { return bridge_->Listening(); });
+  }
+  void Post(std::span<const a11y::Event> events) override {
+    Guard(false, [&] {
+      bridge_->Post(events);
+      return true;
+    });
+  }
+  bool WantsKeys() const override {
+    return Guard(false, [&] { return bridge_->WantsKeys(); });
+  }
+  void OfferKey(const a11y::KeyStroke& key, std::function<void(bool taken)> answer) override {
+    auto answered = std::make_shared<bool>(false);
+    auto once = [answered, answer](bool taken) {
+      if (std::exchange(*answered, true)) return;
+      answer(taken);
+    };
+    if (!Guard(false, [&] {
+          bridge_->OfferKey(key, once);
+          return true;
+        }))
+      once(false);
+  }
+
+ private:
+  template <class Fn>
+  bool Guard(bool fallback, Fn&& fn) const {
+    if (failed_) return fallback;
+    try {
+      return fn();
+    } catch (const std::exception& error) {
+      Fail(error.what());
+    } catch (...) {
+      Fail("unknown error");
+    }
+    return fallback;
+  }
+  void Fail(const char* what) const {
+    failed_ = true;
+    std::fprintf(stderr, "%s: accessibility stopped: %s\n", program_.c_str(), what);
+  }
+
+  std::unique_ptr<a11y::Bridge> bridge_;
+  std::string program_;
+  mutable bool failed_ = false;  // after an error the bridge is asked nothing more
+};
+
+// The program's way of following the display's address, with the bridge's callback guarded: the
+// program runs it from its loop, where nothing of the module may raise.
+FollowPublishedBus FollowFrom(const FollowPublishedBus* follow) {
+  if (!follow || !*follow) return {};
+  return [follow](std::function<void()> onChange) {
+    if (!onChange) {
+      (*follow)({});
+      return;
+    }
+    (*follow)([onChange = std::move(onChange)]() noexcept {
+      try {
+        onChange();
+      } catch (...) {
+        // A failed try waits for the next change, as a refused connection does.
+      }
+    });
+  };
+}
+
+}  // namespace
+
+}  // namespace platform::atspi::module
+
+extern "C" __attribute__((visibility("default"))) std::int32_t rowmark_atspi_open(
+    std::uint32_t version, const platform::atspi::module::Host* host, platform::a11y::Bridge** bridge,
+    char* message, std::size_t messageSize) noexcept {
+  using namespace platform::atspi::module;
+  static_assert(std::is_same_v<decltype(&rowmark_atspi_open), EntryPoint>);
+  if (version != kInterfaceVersion || !host || !host->build || std::strcmp(host->build, kBuild) != 0) {
+    Describe(message, messageSize, "the module is of another build");
+    return kRefused;
+  }
+  if (!host->loop || !host->tree || !host->published || !bridge) {
+    Describe(message, messageSize, "the module was called without its host");
+    return kFailed;
+  }
+  try {
+    std::unique_ptr<platform::a11y::Bridge> made = platform::atspi::CreateAtspiBridge(
+        *host->loop, *host->tree, *host->published, FollowFrom(host->follow));
+    if (!made) return kNoAccessibility;
+    *bridge = new GuardedBridge(std::move(made), host->tree->ProgramName());
+    return kOpened;
+  } catch (const std::exception& error) {
+    Describe(message, messageSize, error.what());
+  } catch (...) {
+    Describe(message, messageSize, "unknown error");
+  }
+  return kFailed;
+}
