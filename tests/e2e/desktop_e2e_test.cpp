@@ -97,7 +97,8 @@ TEST_F(DesktopE2E, AnswersPingsAndNamesItsIconAndClientLeader) {
   kill(program->Pid(), SIGSTOP);
   EXPECT_FALSE(client.Ping(window.id, 500ms));
   kill(program->Pid(), SIGCONT);
-  EXPECT_TRUE(client.Ping(window.id));
+  // Woken, it first catches up on what came while it was stopped (the bridge's start among it).
+  EXPECT_TRUE(client.Ping(window.id, 5s));
 }
 
 TEST_F(DesktopE2E, UserTimeFollowsTheLastPressOrKey) {
