@@ -337,7 +337,8 @@ class ErrorBox(unittest.TestCase):
 
     def test_the_abort_action_ends_the_program_with_code_0(self):
         self.assertTrue(self.alert[2].queryAction().doAction(0))
-        self.assertEqual(self.rowmark.proc.wait(timeout=5), 0)
+        code = self.rowmark.proc.wait(timeout=5)
+        self.assertEqual(code, 0, self.rowmark.proc.stderr.read() if self.rowmark.proc.stderr else "")
 
 
 class WithoutAccessibility(unittest.TestCase):

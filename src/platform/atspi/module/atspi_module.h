@@ -21,7 +21,8 @@ constexpr std::uint32_t kInterfaceVersion = 2;
 // the program and in a module of the same build (cmake/atspi_module.cmake).
 constexpr const char* kBuild = ROWMARK_ATSPI_MODULE_BUILD;
 
-// What the program lends the module; all of it outlives the bridge.
+// What the program lends the module. The loop and the tree outlive the bridge; the two functions
+// last only for the call, so the module keeps copies.
 struct Host {
   const char* build = nullptr;
   EventLoop* loop = nullptr;

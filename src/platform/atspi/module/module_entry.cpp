@@ -75,16 +75,17 @@ class GuardedBridge final : public a11y::Bridge {
   mutable bool failed_ = false;  // after an error the bridge is asked nothing more
 };
 
-// The program's way of following the display's address, with the bridge's callback guarded: the
-// program runs it from its loop, where nothing of the module may raise.
-FollowPublishedBus FollowFrom(const FollowPublishedBus* follow) {
-  if (!follow || !*follow) return {};
-  return [follow](std::function<void()> onChange) {
+// The program's way of following the display's address, copied (the host's lasts only for the
+// call), with the bridge's callback guarded: the program runs it from its loop, where nothing of
+// the module may raise.
+FollowPublishedBus FollowFrom(const FollowPublishedBus* host) {
+  if (!host || !*host) return {};
+  return [follow = *host](std::function<void()> onChange) {
     if (!onChange) {
-      (*follow)({});
+      follow({});
       return;
     }
-    (*follow)([onChange = std::move(onChange)]() noexcept {
+    follow([onChange = std::move(onChange)]() noexcept {
       try {
         onChange();
       } catch (...) {
