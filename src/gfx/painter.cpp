@@ -76,7 +76,14 @@ void Painter::DotHLine(int x1, int x2, int y, int step, Pixel color) {
   const int start = x1 + originX_;
   int x = area.Left <= start ? start : start + (area.Left - start + step - 1) / step * step;
   Pixel* row = target_.Row(area.Top);
-  for (; x < area.Right; x += step) row[x] = color;
+  const int end = area.Right;
+  for (; x + 3 * step < end; x += 4 * step) {
+    row[x] = color;
+    row[x + step] = color;
+    row[x + 2 * step] = color;
+    row[x + 3 * step] = color;
+  }
+  for (; x < end; x += step) row[x] = color;
 }
 
 void Painter::DotVLine(int x, int y1, int y2, int step, Pixel color) {

@@ -174,6 +174,8 @@ void TApplication::PostInput(std::function<void()> work) {
 }
 
 TForm* TApplication::FormOf(platform::WindowId window) const {
+  // Nearly every event is the main window's: asked first, without a cast.
+  if (mainForm_ && mainForm_->Handle() == window) return mainForm_;
   for (TComponent* c : Components())
     if (auto* form = dynamic_cast<TForm*>(c); form && form->Handle() == window) return form;
   return nullptr;

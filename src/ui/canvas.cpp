@@ -14,6 +14,7 @@ void TCanvas::FillRect(const TRect& aRect) {
     Hold(aRect).color = color;
     return;
   }
+  DrawHeld();
   DrawFill(aRect, color);
 }
 
@@ -33,6 +34,7 @@ void TCanvas::TextRect(const TRect& aRect, int X, int /*Y*/, std::string_view Te
     held.font = Font.Handle;
     return;
   }
+  DrawHeld();
   DrawText(aRect, X, Text, *Font.Handle, color);
 }
 
@@ -48,6 +50,10 @@ TCanvas::THeld& TCanvas::Hold(const TRect& aRect) {
 
 void TCanvas::Release() {
   holding_ = false;
+  DrawHeld();
+}
+
+void TCanvas::DrawHeld() {
   const std::size_t count = heldCount_;
   heldCount_ = 0;
   if (!painter_) return;

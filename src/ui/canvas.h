@@ -29,10 +29,12 @@ class TCanvas {
   void Bind(gfx::Painter* painter) { painter_ = painter; }
   gfx::Painter* Painter() const { return painter_; }
 
-  // Between HoldBack() and Release(), drawing is kept instead of done, and a FillRect over all of
-  // it drops it unseen: the pixels are those of drawing everything in order, without the work of
-  // painting what is painted over. Release() draws what is still kept.
+  // From HoldBack(), drawing is kept instead of done, and a FillRect over all of it drops it unseen:
+  // the pixels are those of drawing everything in order, without the work of painting what is
+  // painted over. After StopHolding(), what is kept stays kept until other drawing comes or a fill
+  // covers it; Release() draws what is still kept.
   void HoldBack() { holding_ = painter_ != nullptr; }
+  void StopHolding() { holding_ = false; }
   void Release();
 
   // Fills aRect with the brush; its Right column and Bottom row stay untouched.
@@ -62,6 +64,7 @@ class TCanvas {
     std::shared_ptr<gfx::Font> font;
   };
   THeld& Hold(const TRect& aRect);
+  void DrawHeld();
   void DrawFill(const TRect& aRect, gfx::Pixel color);
   void DrawText(const TRect& aRect, int X, std::string_view Text, gfx::Font& font, gfx::Pixel color);
 

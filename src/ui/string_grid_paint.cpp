@@ -36,6 +36,9 @@ void TStringGrid::Paint(gfx::Painter& painter) {
 void TStringGrid::PaintEdge(gfx::Painter& painter) const {
   const int right = Width() - 1;
   const int bottom = Height() - 1;
+  // A repaint inside the frame, such as a row's, has no edge to draw.
+  const TRect inside{2, 2, right - 1, bottom - 1};
+  if (painter.Visible(inside) == painter.Visible({0, 0, right + 1, bottom + 1})) return;
   // Top and left first: the bottom and right lines own the corners they share.
   painter.HLine(0, right, 0, gfx::ColorToPixel(gfx::clBtnShadow));
   painter.VLine(0, 0, bottom, gfx::ColorToPixel(gfx::clBtnShadow));
@@ -49,7 +52,7 @@ void TStringGrid::PaintEdge(gfx::Painter& painter) const {
 
 void TStringGrid::PaintScrollBar(gfx::Painter& painter, const GridGeometry& g) const {
   const TRect bar = g.ScrollBarRect();
-  if (bar.IsEmpty()) return;
+  if (painter.Visible(bar).IsEmpty()) return;
   painter.FillRect(bar, kTrackPixel);
   DrawArrow(painter, g.UpArrowRect(), true);
   DrawArrow(painter, g.DownArrowRect(), false);
@@ -137,6 +140,7 @@ void TStringGrid::DrawCell(int aCol, int aRow, const TRect& aRect, TGridDrawStat
   canvas_.FillRect(aRect);
   const std::string& text = Cells(aCol, aRow);
   if (!text.empty()) canvas_.TextRect(aRect, aRect.Left + 2, aRect.Top + 2, text);
+  canvas_.StopHolding();
 
   if (OnDrawCell) OnDrawCell(this, aCol, aRow, aRect, aState);
 }

@@ -117,7 +117,8 @@ constexpr TColor kGreen = 0x00FF00;
 struct HeldCase {
   const char* name;
   ui::TRect clip;
-  void (*steps)(ui::TCanvas&);
+  void (*held)(ui::TCanvas&);   // between HoldBack() and StopHolding()
+  void (*after)(ui::TCanvas&);  // then, until Release()
 };
 
 class CanvasHoldTest : public testing::TestWithParam<HeldCase> {};
@@ -133,11 +134,13 @@ TEST_P(CanvasHoldTest, LooksAsDrawnInOrder) {
     canvas.Font.Handle = gfx::Font::Default();
     canvas.Bind(&painter);
     if (b == &held) canvas.HoldBack();
-    c.steps(canvas);
+    c.held(canvas);
     if (b == &held) {
-      EXPECT_EQ(held.At(20, 10), kBackground) << "nothing is drawn before Release";
-      canvas.Release();
+      EXPECT_EQ(held.At(20, 10), kBackground) << "nothing is drawn while holding";
+      canvas.StopHolding();
     }
+    c.after(canvas);
+    if (b == &held) canvas.Release();
   }
   int changed = 0;
   testing_support::InkedArea(
@@ -162,6 +165,8 @@ INSTANTIATE_TEST_SUITE_P(Sequences, CanvasHoldTest,
                                                   [](ui::TCanvas& c) {
                                                     Fill(c, gfx::clHighlight, {5, 5, 75, 30});
                                                     Text(c, gfx::clHighlightText, {5, 5, 75, 30}, "ABC");
+                                                  },
+                                                  [](ui::TCanvas& c) {
                                                     Fill(c, gfx::clWindow, {5, 5, 75, 30});
                                                     Text(c, gfx::clBlack, {5, 5, 75, 30}, "xyz");
                                                   }},
@@ -170,12 +175,25 @@ INSTANTIATE_TEST_SUITE_P(Sequences, CanvasHoldTest,
                                                   [](ui::TCanvas& c) {
                                                     Fill(c, gfx::clHighlight, {5, 5, 75, 30});
                                                     Text(c, gfx::clWhite, {5, 5, 75, 30}, "WWWW");
+                                                  },
+                                                  [](ui::TCanvas& c) {
                                                     Fill(c, gfx::clWindow, {5, 5, 40, 30});
+                                                  }},
+                                         HeldCase{"TextAfterTheHeldFill",
+                                                  {0, 0, 80, 40},
+                                                  [](ui::TCanvas& c) {
+                                                    Fill(c, gfx::clHighlight, {0, 0, 80, 40});
+                                                  },
+                                                  [](ui::TCanvas& c) {
+                                                    Text(c, gfx::clBlack, {0, 0, 80, 20}, "Hg");
+                                                    Fill(c, kGreen, {0, 20, 80, 40});
                                                   }},
                                          HeldCase{"TextOutsideTheLaterFill",
                                                   {0, 0, 80, 40},
                                                   [](ui::TCanvas& c) {
                                                     Text(c, gfx::clBlack, {0, 0, 80, 20}, "Hg");
+                                                  },
+                                                  [](ui::TCanvas& c) {
                                                     Fill(c, gfx::clHighlight, {0, 20, 80, 40});
                                                   }},
                                          HeldCase{"AFillThatCoversOnlyWhatTheClipShows",
@@ -183,17 +201,28 @@ INSTANTIATE_TEST_SUITE_P(Sequences, CanvasHoldTest,
                                                   [](ui::TCanvas& c) {
                                                     Fill(c, gfx::clRed, {0, 0, 80, 40});
                                                     Text(c, gfx::clWhite, {0, 0, 80, 40}, "MMMMMMMM");
+                                                  },
+                                                  [](ui::TCanvas& c) {
                                                     Fill(c, kBlue, {10, 10, 40, 30});
                                                     Text(c, gfx::clWhite, {10, 10, 40, 30}, "k");
                                                   }},
-                                         HeldCase{"FillsLaterOpsDependOn",
+                                         HeldCase{"HeldFillsLaterOpsDependOn",
                                                   {0, 0, 80, 40},
                                                   [](ui::TCanvas& c) {
                                                     Fill(c, gfx::clRed, {0, 0, 80, 40});
                                                     Fill(c, kBlue, {10, 10, 70, 30});
                                                     Text(c, gfx::clWhite, {10, 10, 70, 30}, "W");
+                                                  },
+                                                  [](ui::TCanvas& c) {
                                                     Fill(c, kGreen, {0, 0, 20, 40});
-                                                  }}),
+                                                  }},
+                                         HeldCase{"NothingAfter",
+                                                  {0, 0, 80, 40},
+                                                  [](ui::TCanvas& c) {
+                                                    Fill(c, gfx::clHighlight, {5, 5, 75, 30});
+                                                    Text(c, gfx::clWhite, {5, 5, 75, 30}, "ABC");
+                                                  },
+                                                  [](ui::TCanvas&) {}}),
                          [](const testing::TestParamInfo<HeldCase>& param) {
                            return std::string(param.param.name);
                          });
