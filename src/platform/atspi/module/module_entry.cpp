@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/atspi/guarded_loop.h"
 #include "platform/atspi/module/atspi_module.h"
 
 namespace platform::atspi::module {
@@ -20,12 +21,16 @@ void Describe(char* message, std::size_t size, const char* what) {
   if (message && size > 0) std::snprintf(message, size, "%s", what);
 }
 
-// The bridge as the program sees it. An error inside is said once, and the bridge is then asked
-// nothing more: no events reach it and it takes no keys.
+// The bridge as the program sees it, on the program's loop as the bridge sees it. An error inside,
+// from a call or from the loop, is said once, and the bridge is then asked nothing more: no events
+// reach it, it takes no keys and its sources leave the loop.
 class GuardedBridge final : public a11y::Bridge {
  public:
-  GuardedBridge(std::unique_ptr<a11y::Bridge> bridge, std::string program)
-      : bridge_(std::move(bridge)), program_(std::move(program)) {}
+  GuardedBridge(EventLoop& host, std::string program)
+      : program_(std::move(program)), loop_(host, [this](const char* what) { Fail(what); }) {}
+
+  EventLoop& Loop() { return loop_; }
+  void Adopt(std::unique_ptr<a11y::Bridge> bridge) { bridge_ = std::move(bridge); }
 
   bool Listening() const override {
     return Guard(false, [&] { return bridge_->Listening(); });
@@ -66,13 +71,14 @@ class GuardedBridge final : public a11y::Bridge {
     return fallback;
   }
   void Fail(const char* what) const {
-    failed_ = true;
+    if (std::exchange(failed_, true)) return;
     std::fprintf(stderr, "%s: accessibility stopped: %s\n", program_.c_str(), what);
   }
 
-  std::unique_ptr<a11y::Bridge> bridge_;
   std::string program_;
   mutable bool failed_ = false;  // after an error the bridge is asked nothing more
+  GuardedLoop loop_;
+  std::unique_ptr<a11y::Bridge> bridge_;  // goes before the loop it is on
 };
 
 // The program's way of following the display's address, copied (the host's lasts only for the
@@ -113,10 +119,12 @@ extern "C" __attribute__((visibility("default"))) std::int32_t rowmark_atspi_ope
     return kFailed;
   }
   try {
+    auto guarded = std::make_unique<GuardedBridge>(*host->loop, host->tree->ProgramName());
     std::unique_ptr<platform::a11y::Bridge> made = platform::atspi::CreateAtspiBridge(
-        *host->loop, *host->tree, *host->published, FollowFrom(host->follow));
+        guarded->Loop(), *host->tree, *host->published, FollowFrom(host->follow));
     if (!made) return kNoAccessibility;
-    *bridge = new GuardedBridge(std::move(made), host->tree->ProgramName());
+    guarded->Adopt(std::move(made));
+    *bridge = guarded.release();
     return kOpened;
   } catch (const std::exception& error) {
     Describe(message, messageSize, error.what());
