@@ -4,6 +4,8 @@
 #include <cassert>
 #include <cstring>
 
+#include <cpuid.h>
+
 #include "gfx/utf8.h"
 
 namespace gfx {
@@ -12,6 +14,49 @@ namespace {
 
 inline std::uint32_t BlendChannel(std::uint32_t src, std::uint32_t dst, std::uint32_t a) {
   return (src * a + dst * (255 - a) + 127) / 255;
+}
+
+// Unrolled, so that a row costs a few instructions a store; inlined into each caller, so that each
+// is built with its own instruction set.
+[[gnu::always_inline]] inline void FillRowsWith(Pixel* row, std::size_t stride, std::size_t width, int rows,
+                                                Pixel color) {
+  for (int y = 0; y < rows; ++y, row += stride) {
+    Pixel* p = row;
+    std::size_t n = width;
+    for (; n >= 32; n -= 32, p += 32)
+      for (int i = 0; i < 32; ++i) p[i] = color;
+    for (; n >= 8; n -= 8, p += 8)
+      for (int i = 0; i < 8; ++i) p[i] = color;
+    for (; n > 0; --n) *p++ = color;
+  }
+}
+
+// The same loop with 32-byte stores, twice what a loop built for any x86-64 may use.
+__attribute__((target("avx2"))) void FillRowsAvx2(Pixel* row, std::size_t stride, std::size_t width, int rows,
+                                                  Pixel color) {
+  FillRowsWith(row, stride, width, rows, color);
+}
+
+// Asked of the processor itself (cpuid and the OS's saved state) rather than through the compiler's
+// run-time library, whose start-up work would touch pages before the first frame.
+bool HasAvx2() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+  const bool osSavesYmm = (c & bit_OSXSAVE) && (c & bit_AVX) && ([] {
+                            unsigned lo = 0, hi = 0;
+                            __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+                            return (lo & 0x6u) == 0x6u;
+                          })();
+  if (!osSavesYmm || !__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+  return (b & bit_AVX2) != 0;
+}
+
+void FillRows(Pixel* row, std::size_t stride, std::size_t width, int rows, Pixel color) {
+  static const bool avx2 = HasAvx2();
+  if (avx2)
+    FillRowsAvx2(row, stride, width, rows, color);
+  else
+    FillRowsWith(row, stride, width, rows, color);
 }
 
 }  // namespace
@@ -56,12 +101,8 @@ void Painter::FillRect(const Rect& r, Pixel color) {
     for (int y = area.Top; y < area.Bottom; ++y) std::fill_n(target_.Row(y) + area.Left, width, color);
     return;
   }
-  // The rows after the first are copies of it: the C library's copy uses the widest stores the
-  // processor has, which a loop built for any x86-64 cannot.
-  const Pixel* first = target_.Row(area.Top) + area.Left;
-  std::fill_n(target_.Row(area.Top) + area.Left, width, color);
-  for (int y = area.Top + 1; y < area.Bottom; ++y)
-    std::memcpy(target_.Row(y) + area.Left, first, width * sizeof(Pixel));
+  FillRows(target_.Row(area.Top) + area.Left, static_cast<std::size_t>(target_.Width()), width, area.Height(),
+           color);
 }
 
 void Painter::SetPixel(int x, int y, Pixel color) {
