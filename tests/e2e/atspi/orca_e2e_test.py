@@ -177,7 +177,27 @@ class Rowmark:
         return err.decode()
 
 
-class HeardWithOrca:
+class OrcaAndRowmark:
+    """What every Orca class shares: pressing a key and hearing it, and stopping both programs."""
+
+    PRESS_QUIET = 0.5  # seconds Orca keeps quiet before what it said for a key counts as complete
+    orca = rowmark = None
+
+    @classmethod
+    def stop(cls):
+        # Orca first, so it never shuts down against a program that is going away.
+        if cls.orca is not None:
+            cls.orca.stop()
+        if cls.rowmark is not None:
+            cls.rowmark.stop()
+
+    def press(self, key, count):
+        """Presses `key` and returns what Orca says for it, expecting at least `count` utterances."""
+        xdotool("key", key)
+        return self.orca.take(count, quiet=self.PRESS_QUIET)
+
+
+class HeardWithOrca(OrcaAndRowmark):
     """Orca and rowmark on one session, started in the order ORCA_FIRST says.
 
     AT_START: what Orca says first once both run. MOVES: keys pressed one after the other, each with
@@ -206,19 +226,6 @@ class HeardWithOrca:
         cls.heard_at_start = cls.orca.take(len(cls.AT_START), quiet=1.0)
         cls.table = app.getChildAtIndex(0).getChildAtIndex(0).queryTable()
         cls.row_at_start, cls.marked_at_start = cls.current_row(cls), cls.marked_rows(cls)
-
-    @classmethod
-    def stop(cls):
-        # Orca first, so it never shuts down against a program that is going away.
-        if cls.orca is not None:
-            cls.orca.stop()
-        if cls.rowmark is not None:
-            cls.rowmark.stop()
-
-    def press(self, key, count):
-        """Presses `key` and returns what Orca says for it, expecting at least `count` utterances."""
-        xdotool("key", key)
-        return self.orca.take(count)
 
     # Table row r - 1 is data row r: the header row is not one of the table's rows.
     def current_row(self):
@@ -280,8 +287,10 @@ class OrcaStartedLater(HeardWithOrca, unittest.TestCase):
     )
 
 
-class OrcaHearsTheErrorBox(unittest.TestCase):
+class OrcaHearsTheErrorBox(OrcaAndRowmark, unittest.TestCase):
     """rowmark_faulty, whose every click and keyboard move raises: the box it opens, heard."""
+
+    PRESS_QUIET = 1.0
 
     TEXT = "Row mark failed.\n\nPress OK to ignore and risk data corruption.\nPress Abort to kill the program."
 
@@ -295,17 +304,6 @@ class OrcaHearsTheErrorBox(unittest.TestCase):
         if cls.app is None:
             raise AssertionError("rowmark_faulty is not on the accessibility bus")
         cls.heard_at_start = cls.orca.take(4, quiet=1.0)
-
-    @classmethod
-    def stop(cls):
-        if cls.orca is not None:
-            cls.orca.stop()
-        if cls.rowmark is not None:
-            cls.rowmark.stop()
-
-    def press(self, key, count):
-        xdotool("key", key)
-        return self.orca.take(count, quiet=1.0)
 
     def test_caption_text_and_default_button_when_it_opens_each_button_on_tab_and_the_cell_after_ok(self):
         self.assertEqual(self.heard_at_start, ["Form1 frame.", "table with 19 rows 5 columns", "ABC.", "not selected."])

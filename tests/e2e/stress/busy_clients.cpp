@@ -42,6 +42,14 @@ bool TakeClipboard(e2e::Client& c, const e2e::WindowInfo& w) {
   return e2e::WaitFor([&] { return c.SelectionOwner("CLIPBOARD") != 0; }, 10s);
 }
 
+// Synced only every 256 requests, so the program always has a backlog of events to read; ready
+// once the first batch is through.
+void SyncNowAndThen(e2e::Client& c, int i, const Ready& ready) {
+  if (i % 256 != 255) return;
+  c.Sync();
+  if (i == 255) ready();
+}
+
 }  // namespace
 
 void InputStorm(const std::string& display, std::uint32_t seed, const Ready& ready) {
@@ -73,11 +81,7 @@ void InputStorm(const std::string& display, std::uint32_t seed, const Ready& rea
         if (copy) XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Control_L), False, CurrentTime);
       }
     }
-    // Synced only now and then, so the program always has a backlog of events to read.
-    if (i % 256 == 255) {
-      c.Sync();
-      if (i == 255) ready();
-    }
+    SyncNowAndThen(c, i, ready);
   }
 }
 
@@ -90,10 +94,7 @@ void ResizeStorm(const std::string& display, std::uint32_t seed, const Ready& re
     XMoveResizeWindow(c.Dpy(), w->id, random.Pick(300), random.Pick(300),
                       static_cast<unsigned>(100 + random.Pick(900)),
                       static_cast<unsigned>(60 + random.Pick(700)));
-    if (i % 256 == 255) {
-      c.Sync();
-      if (i == 255) ready();
-    }
+    SyncNowAndThen(c, i, ready);
   }
 }
 
