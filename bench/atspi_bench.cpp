@@ -15,7 +15,7 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/atspi/atspi_connection.h"
+#include "a11y/atspi/atspi_connection.h"
 #include "support/app_harness.h"
 #include "support/private_bus.h"
 #include "ui/accessibility.h"

@@ -15,10 +15,10 @@ cmake_path(SET ROWMARK_MODULE_BUILD_DIR NORMALIZE "${ROWMARK_RUNTIME_DIR}/${ROWM
 # The build's fingerprint: the headers whose types cross and the compiler that lays them out. A
 # change to one of them configures again, so the digest cannot go stale.
 set(ROWMARK_MODULE_HEADERS
-    ${CMAKE_CURRENT_SOURCE_DIR}/platform/accessibility_bridge.h ${CMAKE_CURRENT_SOURCE_DIR}/platform/accessible_tree.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/a11y/accessibility_bridge.h ${CMAKE_CURRENT_SOURCE_DIR}/a11y/accessible_tree.h
     ${CMAKE_CURRENT_SOURCE_DIR}/platform/event_loop.h ${CMAKE_CURRENT_SOURCE_DIR}/gfx/rect.h
-    ${CMAKE_CURRENT_SOURCE_DIR}/platform/atspi/atspi_bridge.h
-    ${CMAKE_CURRENT_SOURCE_DIR}/platform/atspi/module/atspi_module.h)
+    ${CMAKE_CURRENT_SOURCE_DIR}/a11y/atspi/atspi_bridge.h
+    ${CMAKE_CURRENT_SOURCE_DIR}/a11y/atspi/module/atspi_module.h)
 set(digestInput "${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION} ${CMAKE_BUILD_TYPE} ${ROWMARK_SANITIZE}")
 foreach(header IN LISTS ROWMARK_MODULE_HEADERS)
   file(READ ${header} text)
@@ -39,13 +39,13 @@ endif()
 # A module made with `build` as its fingerprint: the real one, and one of "another build" for the
 # tests of a refused module.
 function(rowmark_add_atspi_module target build)
-  add_library(${target} MODULE ${PROJECT_SOURCE_DIR}/src/platform/atspi/module/module_entry.cpp)
+  add_library(${target} MODULE ${PROJECT_SOURCE_DIR}/src/a11y/atspi/module/module_entry.cpp)
   target_link_libraries(${target} PRIVATE rowmark_atspi)
   target_compile_definitions(${target} PRIVATE ROWMARK_ATSPI_MODULE_BUILD="${build}")
   set_target_properties(${target} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   # Its own C++ runtime, none of whose symbols it exports, and nothing left for the program to
   # resolve. The sanitizers' runtime is shared and resolved from the program.
-  set(exports ${PROJECT_SOURCE_DIR}/src/platform/atspi/module/atspi_module.map)
+  set(exports ${PROJECT_SOURCE_DIR}/src/a11y/atspi/module/atspi_module.map)
   target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL -Wl,--version-script=${exports} -Wl,--as-needed
                       -Wl,-z,relro -Wl,-z,now)
   set_target_properties(${target} PROPERTIES LINK_DEPENDS ${exports})
@@ -60,7 +60,7 @@ set_target_properties(rowmark_atspi_module PROPERTIES OUTPUT_NAME rowmark-atspi 
 install(TARGETS rowmark_atspi_module LIBRARY DESTINATION ${ROWMARK_MODULE_DIR})
 
 # The program's side: the factory that loads the module. It links none of the bridge's code.
-add_library(rowmark_atspi_loader STATIC ${CMAKE_CURRENT_SOURCE_DIR}/platform/atspi/module/module_loader.cpp)
+add_library(rowmark_atspi_loader STATIC ${CMAKE_CURRENT_SOURCE_DIR}/a11y/atspi/module/module_loader.cpp)
 target_link_libraries(rowmark_atspi_loader PUBLIC rowmark_gfx rowmark_loop PRIVATE ${CMAKE_DL_LIBS})
 target_compile_definitions(rowmark_atspi_loader PRIVATE ROWMARK_ATSPI_MODULE_BUILD="${ROWMARK_ATSPI_MODULE_BUILD}"
                                                         ROWMARK_ATSPI_MODULE_PATH="${ROWMARK_MODULE_FROM_BIN}/${ROWMARK_MODULE_FILE}")

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/atspi/object_handler.h"
-#include "platform/atspi/object_paths.h"
+#include "a11y/atspi/object_handler.h"
+#include "a11y/atspi/object_paths.h"
 #include "support/app_harness.h"
 #include "support/atspi_program.h"
 #include "ui/accessibility.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/accessible_tree.h"
+#include "a11y/accessible_tree.h"
 #include "ui/accessible.h"
 
 namespace ui {

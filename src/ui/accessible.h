@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/accessible_tree.h"
+#include "a11y/accessible_tree.h"
 #include "ui/types.h"
 
 namespace gfx {

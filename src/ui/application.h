@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "platform/accessibility_bridge.h"
+#include "a11y/accessibility_bridge.h"
 #include "platform/backend.h"
 #include "ui/component.h"
 #include "ui/form.h"

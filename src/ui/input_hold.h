@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "platform/accessibility_bridge.h"
+#include "a11y/accessibility_bridge.h"
 #include "platform/backend.h"
 
 namespace ui {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/atspi/atspi_connection.h"
-#include "platform/atspi/object_paths.h"
+#include "a11y/atspi/atspi_connection.h"
+#include "a11y/atspi/object_paths.h"
 #include "support/app_harness.h"
 #include "ui/accessibility.h"
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/accessibility_bridge.h"
+#include "a11y/accessibility_bridge.h"
 
 namespace platform::a11y {
 inline void PrintTo(const Event& e, std::ostream* os) {

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "a11y/atspi/module/module_loader.h"
 #include "app/unit1.h"
-#include "platform/atspi/module/module_loader.h"
 #include "platform/x11/x11_backend.h"
 #include "ui/application.h"
 #include "ui/exception.h"

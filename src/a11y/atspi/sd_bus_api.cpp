@@ -1,0 +1,44 @@
+#include "a11y/atspi/sd_bus_api.h"
+
+#include <dlfcn.h>
+
+namespace platform::atspi {
+
+namespace {
+
+constexpr const char* kLibrary = "libsystemd.so.0";
+
+bool Resolve(void* handle, SdBusApi& api, std::string& error) {
+#define ROWMARK_SD_BUS_RESOLVE(name)                                     \
+  api.name = reinterpret_cast<decltype(api.name)>(dlsym(handle, #name)); \
+  if (!api.name) {                                                       \
+    error = std::string(kLibrary) + " lacks " #name;                     \
+    return false;                                                        \
+  }
+  ROWMARK_SD_BUS_FUNCTIONS(ROWMARK_SD_BUS_RESOLVE)
+#undef ROWMARK_SD_BUS_RESOLVE
+  return true;
+}
+
+}  // namespace
+
+const SdBusApi* SdBusApi::Load(std::string& error) {
+  static SdBusApi api;
+  static bool loaded = false;
+  static std::string failure;
+  if (!loaded && failure.empty()) {
+    void* handle = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      const char* why = dlerror();
+      failure = why ? why : kLibrary;
+    } else if (!Resolve(handle, api, failure)) {
+      dlclose(handle);
+    } else {
+      loaded = true;
+    }
+  }
+  error = failure;
+  return loaded ? &api : nullptr;
+}
+
+}  // namespace platform::atspi
