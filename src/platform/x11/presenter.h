@@ -5,6 +5,7 @@
 
 #include "gfx/pixel_buffer.h"
 #include "gfx/rect.h"
+#include "platform/x11/colormap_colors.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/shm_image.h"
 #include "platform/x11/wire/pixel_format.h"
@@ -31,10 +32,11 @@ class Presenter {
   Connection& connection_;
   ::Window window_;
   PixelFormat format_;
-  bool native_;                    // the visual stores our 0x00RRGGBB pixels as they are
-  std::unique_ptr<ShmImage> shm_;  // sized to the frame; remade when the frame's size changes
-  bool shmFailed_ = false;         // this window puts without shared memory from now on
-  bool putPending_ = false;        // the server may still be reading shm_
+  bool native_;                               // the visual stores our 0x00RRGGBB pixels as they are
+  std::unique_ptr<ColormapColors> colormap_;  // for a visual that has no channel masks
+  std::unique_ptr<ShmImage> shm_;             // sized to the frame; remade when the frame's size changes
+  bool shmFailed_ = false;                    // this window puts without shared memory from now on
+  bool putPending_ = false;                   // the server may still be reading shm_
 };
 
 }  // namespace platform::x11
