@@ -36,7 +36,17 @@ std::size_t FairShare(const Visual* visual) {
 }  // namespace
 
 bool ColormapColors::Needed(const Connection& connection) {
-  return connection.ScreenVisual()->c_class != TrueColor;
+  const int visualClass = connection.ScreenVisual()->c_class;
+  return visualClass != TrueColor && visualClass != DirectColor;
+}
+
+std::string ColormapColors::Unserved(const Connection& connection) {
+  // Its pixels go through three ramps in the colormap that are not ours to write; the default
+  // colormap's hold nothing we could rely on.
+  if (connection.ScreenVisual()->c_class == DirectColor)
+    return "cannot draw on this display: its default visual is DirectColor (depth " +
+           std::to_string(connection.ScreenDepth()) + "); a TrueColor or PseudoColor screen is needed";
+  return {};
 }
 
 unsigned long ColormapColors::HeldCell(Connection& connection, gfx::Pixel color) {
@@ -52,7 +62,8 @@ ColormapColors::ColormapColors(Connection& connection)
     : connection_(connection),
       colormap_(DefaultColormap(connection.Dpy(), connection.ScreenNumber())),
       table_(
-          [display = connection.Dpy(), colormap = colormap_](gfx::Pixel color) -> std::optional<ColorTable::Cell> {
+          [display = connection.Dpy(),
+           colormap = colormap_](gfx::Pixel color) -> std::optional<ColorTable::Cell> {
             XColor c = Request(color);
             if (!XAllocColor(display, colormap, &c)) return std::nullopt;
             return ColorTable::Cell{static_cast<std::uint32_t>(c.pixel), Shown(c)};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/x11/connection.h"
 #include "platform/x11/wire/color_table.h"
 
@@ -16,6 +18,8 @@ class ColormapColors {
 
   // True when the screen's visual needs this rather than its masks.
   static bool Needed(const Connection& connection);
+  // Why our pixels cannot be shown on the screen's visual, or empty when they can.
+  static std::string Unserved(const Connection& connection);
 
   // A cell for `color` held until the connection closes (a window's background), else the
   // screen's black or white, whichever is nearer.

@@ -17,7 +17,10 @@ std::uint32_t Distance(gfx::Pixel a, gfx::Pixel b) {
 }  // namespace
 
 ColorTable::ColorTable(Allocate allocate, std::vector<Cell> always, std::size_t maxCells)
-    : allocate_(std::move(allocate)), held_(std::move(always)), alwaysCount_(held_.size()), maxCells_(maxCells) {}
+    : allocate_(std::move(allocate)),
+      held_(std::move(always)),
+      alwaysCount_(held_.size()),
+      maxCells_(maxCells) {}
 
 std::uint32_t ColorTable::PixelFor(gfx::Pixel color) {
   if (hasLast_ && color == lastColor_) return lastPixel_;
