@@ -60,15 +60,15 @@ int LargestDeviation(const gfx::PixelBuffer& shown, const gfx::PixelBuffer& draw
     for (int x = 0; x < drawn.Width(); ++x) {
       gfx::Pixel want = drawn.At(x, y);
       const gfx::Pixel got = shown.At(x, y);
-      if (screen.fidelity == Fidelity::Channels)
-        want = ThroughChannels(want, screen.bits);
+      if (screen.fidelity == Fidelity::Channels) want = ThroughChannels(want, screen.bits);
       if (screen.fidelity == Fidelity::Grey) {
         const int grey = (30 * gfx::Red(want) + 59 * gfx::Green(want) + 11 * gfx::Blue(want)) / 100;
         want = gfx::MakePixel(static_cast<std::uint8_t>(grey), static_cast<std::uint8_t>(grey),
                               static_cast<std::uint8_t>(grey));
       }
       largest = std::max({largest, std::abs(gfx::Red(got) - gfx::Red(want)),
-                          std::abs(gfx::Green(got) - gfx::Green(want)), std::abs(gfx::Blue(got) - gfx::Blue(want))});
+                          std::abs(gfx::Green(got) - gfx::Green(want)),
+                          std::abs(gfx::Blue(got) - gfx::Blue(want))});
     }
   }
   return largest;
@@ -144,9 +144,10 @@ class FontSetup {
     if (!mkdtemp(dir.data())) throw std::runtime_error("mkdtemp failed");
     dir_ = dir;
     std::ofstream(dir_ + "/not-a-font.ttf") << "this is not a font\n";
-    std::ofstream(dir_ + "/fonts.conf") << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
-                                        << "<fontconfig><cachedir>" << dir_ << "/cache</cachedir>"
-                                        << WithDir(body, dir_) << "</fontconfig>\n";
+    std::ofstream(dir_ + "/fonts.conf")
+        << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+        << "<fontconfig><cachedir>" << dir_ << "/cache</cachedir>" << WithDir(body, dir_)
+        << "</fontconfig>\n";
   }
   ~FontSetup() { std::filesystem::remove_all(dir_); }
   FontSetup(const FontSetup&) = delete;
