@@ -68,5 +68,17 @@ configure run-set-only "dbus-1 xft xrender" "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=
     "-- Left out, the benchmarks: benchmark, dbus-1, xft, xrender not found (scripts/setup.sh test installs it all)")" \
   "src/app/rowmark" "tests/rowmark_tests bench/rowmark_bench fuzz/layout_reader_replay"
 
+# Which of scripts/setup.sh's sets make installs for its goals: building and running need only the
+# first, which is what leaves the optional parts to whatever else the machine has.
+for case in "run:run" "build:run" "package:package" "test:test" "check:test" "bench:test" "run test:test"; do
+  goals=${case%:*}
+  # shellcheck disable=SC2086 # the goals are words
+  set=$(make -n -C "$tree" $goals 2>/dev/null | grep -o 'setup\.sh [a-z]*' | head -1 || true)
+  [ "$set" = "setup.sh ${case#*:}" ] || {
+    echo "FAILED: make $goals installs '$set', not the ${case#*:} set" >&2
+    failures=$((failures + 1))
+  }
+done
+
 [ "$failures" -eq 0 ] || exit 1
 echo "each part short of a package was left out, with a line naming it"
