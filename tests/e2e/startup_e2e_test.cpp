@@ -51,6 +51,7 @@ struct Screen {
   std::vector<std::string> options;
   Fidelity fidelity;
   int bits[3] = {8, 8, 8};  // red, green and blue widths of a TrueColor screen
+  int screenNumber = 0;     // the program's and the test's screen on the display
 };
 
 // The largest difference, over all pixels, between what the screen shows and what it should.
@@ -89,6 +90,12 @@ TEST(RowmarkScreens, EveryDepthAndVisualShowsTheFrameAsFaithfullyAsItCan) {
       {"24-bit TrueColor", "1280x1024x24", {}, Fidelity::Channels},
       {"24-bit TrueColor without MIT-SHM", "1280x1024x24", {"-extension", "MIT-SHM"}, Fidelity::Channels},
       {"30-bit TrueColor", "1280x1024x30", {}, Fidelity::Channels, {10, 10, 10}},
+      {"8-bit PseudoColor second screen beside a 24-bit first",
+       "1280x1024x24",
+       {"-screen", "1", "1280x1024x8"},
+       Fidelity::Exact,
+       {8, 8, 8},
+       1},
   };
   // Grey levels are the server's rounding of the brightness; a 3-3-2 palette is up to half a blue
   // step (255 / 3 / 2) away.
@@ -101,8 +108,9 @@ TEST(RowmarkScreens, EveryDepthAndVisualShowsTheFrameAsFaithfullyAsItCan) {
   for (const Screen& screen : screens) {
     SCOPED_TRACE(screen.name);
     Xvfb server(screen.size, screen.options);
-    Client client(server.Name());
-    Program program(e2e::BinaryUnderTest(), server.Name());
+    const std::string display = server.Name() + "." + std::to_string(screen.screenNumber);
+    Client client(display);
+    Program program(e2e::BinaryUnderTest(), display);
     auto window = client.FindWindow("Form1");
     ASSERT_TRUE(window) << program.Stderr();
     int deviation = -1;
@@ -116,7 +124,11 @@ TEST(RowmarkScreens, EveryDepthAndVisualShowsTheFrameAsFaithfullyAsItCan) {
 
     // Long enough after the first frame that the press is not taken as a second click.
     std::this_thread::sleep_for(600ms);
-    client.Click(window->x + e2e::kClientX + 400, window->y + e2e::kClientY + e2e::kRowHeight * 2 + 11);
+    // Through xdotool, which takes the pointer to the program's screen first.
+    e2e::RunCommand(display, "xdotool mousemove --screen " + std::to_string(screen.screenNumber) + " " +
+                                 std::to_string(window->x + e2e::kClientX + 400) + " " +
+                                 std::to_string(window->y + e2e::kClientY + e2e::kRowHeight * 2 + 11) +
+                                 " click 1");
     e2e::WaitFor(
         [&] {
           deviation = LargestDeviation(client.Capture(*window), shifted.Screen(), screen);

@@ -32,11 +32,13 @@ class Presenter {
   Connection& connection_;
   ::Window window_;
   PixelFormat format_;
-  bool native_;                               // the visual stores our 0x00RRGGBB pixels as they are
-  std::unique_ptr<ColormapColors> colormap_;  // for a visual that has no channel masks
-  std::unique_ptr<ShmImage> shm_;             // sized to the frame; remade when the frame's size changes
-  bool shmFailed_ = false;                    // this window puts without shared memory from now on
-  bool putPending_ = false;                   // the server may still be reading shm_
+  bool native_;                    // the visual stores our 0x00RRGGBB pixels as they are
+  std::unique_ptr<ShmImage> shm_;  // sized to the frame; remade when the frame's size changes
+  bool shmFailed_ = false;         // this window puts without shared memory from now on
+  bool putPending_ = false;        // the server may still be reading shm_
+
+  // For a visual without channel masks: our colours' cells in its colormap.
+  std::unique_ptr<ColormapColors> colormap_;
 };
 
 }  // namespace platform::x11
