@@ -28,12 +28,14 @@ class Keyboard {
   std::uint32_t Modifiers(unsigned int state) { return TranslateModifiers(state, Masks()); }
 
   void OnMappingNotify(XMappingEvent& e);
+  // Reads now what the first input would otherwise wait for: the modifier map and the key map.
+  void Prefetch() { Masks(); }
 
  private:
   const ModifierMasks& Masks();
 
   Connection& connection_;
-  std::optional<ModifierMasks> masks_;  // read on first use: a round trip kept off start-up
+  std::optional<ModifierMasks> masks_;  // read after the first frame, or on first use
 };
 
 }  // namespace platform::x11

@@ -69,7 +69,8 @@ void Presenter::PutSplit(const gfx::PixelBuffer& frame, const gfx::Rect& r) {
       for (; i < fills.size() && fills[i].color == color; ++i) {
         const gfx::Rect& a = fills[i].area;
         batch_.push_back(XRectangle{static_cast<short>(a.Left), static_cast<short>(a.Top),
-                                    static_cast<unsigned short>(a.Width()), static_cast<unsigned short>(a.Height())});
+                                    static_cast<unsigned short>(a.Width()),
+                                    static_cast<unsigned short>(a.Height())});
       }
       XSetForeground(display, gc, PixelValue(color));
       XFillRectangles(display, window_, gc, batch_.data(), static_cast<int>(batch_.size()));
@@ -88,12 +89,14 @@ void Presenter::PutImage(const gfx::PixelBuffer& frame, const gfx::Rect& r) {
   native_ ? PutDirect(frame, r) : PutConverted(frame, r);
 }
 
-void Presenter::PutBitmap(const gfx::PixelBuffer& frame, const gfx::Rect& r, gfx::Pixel zero, gfx::Pixel one) {
+void Presenter::PutBitmap(const gfx::PixelBuffer& frame, const gfx::Rect& r, gfx::Pixel zero,
+                          gfx::Pixel one) {
   Display* display = connection_.Dpy();
   XImage* image = XCreateImage(display, connection_.ScreenVisual(), 1, XYBitmap, 0, nullptr,
                                static_cast<unsigned>(r.Width()), static_cast<unsigned>(r.Height()), 8, 0);
   if (!image) return PutImage(frame, r);
-  image->data = static_cast<char*>(std::calloc(static_cast<std::size_t>(image->bytes_per_line) * image->height, 1));
+  image->data =
+      static_cast<char*>(std::calloc(static_cast<std::size_t>(image->bytes_per_line) * image->height, 1));
   if (!image->data) {
     XDestroyImage(image);
     return PutImage(frame, r);

@@ -87,6 +87,7 @@ class X11Backend final : public Backend {
   x11::RunLengthArray icon_;         // _NET_WM_ICON for every window, present and future
   IconSource iconSource_ = nullptr;  // makes the pictures for icon_, not yet called
   bool idleWorkDone_ = false;
+  bool keyboardStale_ = false;      // the keyboard's maps to be read again at the next idle moment
   bool syncedForIdleWork_ = false;  // the server had answered everything before the first idle work
 };
 
@@ -236,9 +237,15 @@ void X11Backend::DoIdleWork() {
     idleWorkDone_ = true;
     Bool supported = False;
     XkbSetDetectableAutoRepeat(connection_.Dpy(), True, &supported);
+    keyboardStale_ = true;
     connection_.ProbeShm();
     // The first frame is on screen: a launcher's busy cursor may end.
     startup_.Complete();
+  }
+  if (keyboardStale_) {
+    // Over a network each of these replies is a round trip the next click or key would wait on.
+    keyboardStale_ = false;
+    translator_.PrefetchKeyboard();
   }
   if (iconSource_) {
     auto maxElements = static_cast<std::size_t>(connection_.MaxPropertyBytes() / 4);
@@ -298,6 +305,7 @@ bool X11Backend::Dispatch(XEvent& event, Event& out) {
       return false;
     case MappingNotify:
       translator_.OnMappingNotify(event.xmapping);
+      keyboardStale_ = true;
       return false;
     case KeymapNotify:
       translator_.AssignKeymap(std::span<const char, 32>(event.xkeymap.key_vector, 32));

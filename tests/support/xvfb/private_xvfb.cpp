@@ -11,7 +11,7 @@
 
 namespace testbed {
 
-PrivateXvfb::PrivateXvfb(const std::string& screen) {
+PrivateXvfb::PrivateXvfb(const std::string& screen, bool tcp) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   pid_ = fork();
@@ -28,8 +28,8 @@ PrivateXvfb::PrivateXvfb(const std::string& screen) {
     dup2(null, STDERR_FILENO);
     const int writeFd = dup(fds[1]);  // without close-on-exec, for Xvfb to write to
     const std::string fd = std::to_string(writeFd);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-           "-noreset", static_cast<char*>(nullptr));
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+           tcp ? "-listen" : "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);

@@ -8,8 +8,10 @@ namespace {
 // A fill costs 8 bytes and an image pixel 4: a run of one colour smaller than this is cheaper in
 // the image around it.
 constexpr int kMinFillArea = 4;
-// Detail this close together goes in one piece: the gap's pixels cost less than another request.
-constexpr int kGap = 6;
+// Detail this close together goes in one piece. Only touching detail: a flat pixel between two
+// pieces (a grid line through a dotted line) would add a third colour to a piece of two, which then
+// goes as 4 bytes a pixel instead of a bit.
+constexpr int kGap = 1;
 // A piece this small goes as 1-pixel fills instead: an image request's header alone is 24 bytes.
 constexpr int kTinyPiece = 4;
 
@@ -68,7 +70,8 @@ void FlatSplit::CloseRun(const Run& run, int bottom) {
     fills_.push_back({r, run.color});
     return;
   }
-  for (int y = run.top; y < bottom; ++y) detail_[static_cast<std::size_t>(y - top_)].push_back({run.left, run.right});
+  for (int y = run.top; y < bottom; ++y)
+    detail_[static_cast<std::size_t>(y - top_)].push_back({run.left, run.right});
 }
 
 void FlatSplit::GroupDetail(const gfx::PixelBuffer& frame, const gfx::Rect& area) {
@@ -80,11 +83,13 @@ void FlatSplit::GroupDetail(const gfx::PixelBuffer& frame, const gfx::Rect& area
     for (std::size_t i = 0; i < spans.size();) {
       // One cluster of nearby spans in this row.
       Span cluster = spans[i++];
-      while (i < spans.size() && spans[i].left - cluster.right < kGap) cluster.right = std::max(cluster.right, spans[i++].right);
+      while (i < spans.size() && spans[i].left - cluster.right < kGap)
+        cluster.right = std::max(cluster.right, spans[i++].right);
       gfx::Rect merged{cluster.left, y, cluster.right, y + 1};
       // Pieces of the row above that end before the cluster are finished; those it touches join it.
       while (g < growing_.size() && growing_[g].Right + kGap <= cluster.left) AddPiece(frame, growing_[g++]);
-      while (g < growing_.size() && growing_[g].Left < cluster.right + kGap) merged = merged.Union(growing_[g++]);
+      while (g < growing_.size() && growing_[g].Left < cluster.right + kGap)
+        merged = merged.Union(growing_[g++]);
       if (!grown_.empty() && grown_.back().Right + kGap > merged.Left) {
         grown_.back() = grown_.back().Union(merged);
       } else {

@@ -41,9 +41,9 @@ class FlatSplit {
   void GroupDetail(const gfx::PixelBuffer& frame, const gfx::Rect& area);
   void AddPiece(const gfx::PixelBuffer& frame, const gfx::Rect& piece);
 
-  std::vector<Run> open_, next_;             // runs continued from the row above, and this row's
-  std::vector<std::vector<Span>> detail_;    // by row of the area: pixels too small to fill
-  std::vector<gfx::Rect> growing_, grown_;   // image pieces open at the row above, and at this row
+  std::vector<Run> open_, next_;            // runs continued from the row above, and this row's
+  std::vector<std::vector<Span>> detail_;   // by row of the area: pixels too small to fill
+  std::vector<gfx::Rect> growing_, grown_;  // image pieces open at the row above, and at this row
   std::vector<Fill> fills_;
   std::vector<gfx::Rect> pieces_;
   int top_ = 0;
