@@ -95,12 +95,13 @@ class Screen {
 
   // One pixel in window coordinates.
   Rgb Pixel(int x, int y) {
-    XImage* image = XGetImage(display_, DefaultRootWindow(display_), kWindowX + x, kWindowY + y, 1, 1, AllPlanes,
-                              ZPixmap);
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), kWindowX + x, kWindowY + y, 1, 1,
+                              AllPlanes, ZPixmap);
     if (!image) return {};
     unsigned long p = XGetPixel(image, 0, 0);
     XDestroyImage(image);
-    return Rgb{static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff), static_cast<int>(p & 0xff)};
+    return Rgb{static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff),
+               static_cast<int>(p & 0xff)};
   }
   void MoveTo(int x, int y) {
     XTestFakeMotionEvent(display_, -1, kWindowX + x, kWindowY + y, CurrentTime);
@@ -161,7 +162,8 @@ class Bench {
     const testbed::XTraffic start = proxy_.Traffic();
     const std::int64_t t0 = NowNs();
     Spawn(path);
-    bool shown = Poll(t0, [&] { return screen_.Pixel(kGateX, kGateY) == kRed && screen_.Pixel(10, 10) == kFace; });
+    bool shown =
+        Poll(t0, [&] { return screen_.Pixel(kGateX, kGateY) == kRed && screen_.Pixel(10, 10) == kFace; });
     if (!shown) return Stop(false);
     run.frameMs = static_cast<double>(NowNs() - t0) / 1e6;
     const testbed::XTraffic atFrame = proxy_.Traffic();
@@ -180,7 +182,8 @@ class Bench {
       const testbed::XTraffic before = proxy_.Traffic();
       const std::int64_t c0 = NowNs();
       screen_.Click();
-      if (!Poll(c0, [&] { return screen_.Pixel(kRowProbeX, RowProbeY(step.row)) == step.want; })) return Stop(false);
+      if (!Poll(c0, [&] { return screen_.Pixel(kRowProbeX, RowProbeY(step.row)) == step.want; }))
+        return Stop(false);
       click.ms = static_cast<double>(NowNs() - c0) / 1e6;
       proxy_.WaitQuiet(quiet, 10s);
       click.traffic = proxy_.Traffic() - before;
@@ -260,12 +263,14 @@ std::string TopRequests(const testbed::XTraffic& t) {
     int opcode;
     const char* name;
   };
-  static const Name kNames[] = {{1, "CreateWindow"},     {2, "ChangeWindowAttributes"}, {8, "MapWindow"},
-                                {16, "InternAtom"},      {18, "ChangeProperty"},        {20, "GetProperty"},
-                                {42, "SetInputFocus"},   {53, "CreatePixmap"},          {55, "CreateGC"},
-                                {56, "ChangeGC"},        {62, "CopyArea"},              {64, "PolyPoint"},
-                                {70, "PolyFillRectangle"}, {72, "PutImage"},            {98, "QueryExtension"},
-                                {119, "GetModifierMapping"}};
+  static const Name kNames[] = {{1, "CreateWindow"},       {2, "ChangeWindowAttributes"},
+                                {8, "MapWindow"},          {16, "InternAtom"},
+                                {18, "ChangeProperty"},    {20, "GetProperty"},
+                                {42, "SetInputFocus"},     {53, "CreatePixmap"},
+                                {55, "CreateGC"},          {56, "ChangeGC"},
+                                {62, "CopyArea"},          {64, "PolyPoint"},
+                                {70, "PolyFillRectangle"}, {72, "PutImage"},
+                                {98, "QueryExtension"},    {119, "GetModifierMapping"}};
   std::vector<int> order(256);
   for (int i = 0; i < 256; ++i) order[static_cast<std::size_t>(i)] = i;
   std::sort(order.begin(), order.end(), [&](int a, int b) {
@@ -311,7 +316,9 @@ Options ParseOptions(int argc, char** argv) {
         p = comma == std::string::npos ? list.size() : comma + 1;
       }
     } else {
-      std::fprintf(stderr, "usage: network_bench [--runs N] [--delays MS,MS,...] [--rowmark PATH] [--baseline PATH]\n");
+      std::fprintf(
+          stderr,
+          "usage: network_bench [--runs N] [--delays MS,MS,...] [--rowmark PATH] [--baseline PATH]\n");
       std::exit(arg == "--help" ? 0 : 2);
     }
   }
@@ -319,7 +326,8 @@ Options ParseOptions(int argc, char** argv) {
 }
 
 void Report(const Options& options, std::vector<Program>& programs) {
-  std::printf("Over TCP through a delaying proxy, %d alternating runs each per round trip (medians)\n\n", options.runs);
+  std::printf("Over TCP through a delaying proxy, %d alternating runs each per round trip (medians)\n\n",
+              options.runs);
   std::printf("  %-13s %6s | %9s %9s %9s %9s | %10s %10s %8s | %9s %9s %9s %8s\n", "", "rtt ms", "frame ms",
               "up B", "down B", "replies", "after up B", "after dn B", "replies", "click 1", "clicks 2-3",
               "up B/click", "replies");
@@ -338,16 +346,16 @@ void Report(const Options& options, std::vector<Program>& programs) {
           clickReplies.push_back(static_cast<double>(r.clicks[c].traffic.replies));
         }
       }
-      std::printf("  %-13s %6d | %9.1f %9.0f %9.0f %9.0f | %10.0f %10.0f %8.0f | %9.1f %9.1f %9.0f %8.0f\n", p.name,
-                  options.delays[d], MedianOf(runs, [](const Run& r) { return r.frameMs; }),
+      std::printf("  %-13s %6d | %9.1f %9.0f %9.0f %9.0f | %10.0f %10.0f %8.0f | %9.1f %9.1f %9.0f %8.0f\n",
+                  p.name, options.delays[d], MedianOf(runs, [](const Run& r) { return r.frameMs; }),
                   MedianOf(runs, [](const Run& r) { return static_cast<double>(r.toFrame.bytesUp); }),
                   MedianOf(runs, [](const Run& r) { return static_cast<double>(r.toFrame.bytesDown); }),
                   MedianOf(runs, [](const Run& r) { return static_cast<double>(r.toFrame.replies); }),
                   MedianOf(runs, [](const Run& r) { return static_cast<double>(r.afterFrame.bytesUp); }),
                   MedianOf(runs, [](const Run& r) { return static_cast<double>(r.afterFrame.bytesDown); }),
                   MedianOf(runs, [](const Run& r) { return static_cast<double>(r.afterFrame.replies); }),
-                  MedianOf(runs, [](const Run& r) { return r.clicks[0].ms; }), Median(later), Median(clickBytes),
-                  Median(clickReplies));
+                  MedianOf(runs, [](const Run& r) { return r.clicks[0].ms; }), Median(later),
+                  Median(clickBytes), Median(clickReplies));
     }
   }
   std::printf("\n  Round trips waited on before the first frame, (frame ms at R - frame ms at 0) / R:\n");
@@ -370,8 +378,9 @@ void Report(const Options& options, std::vector<Program>& programs) {
     std::printf("  %-13s first click:        %s\n", "", TopRequests(r.clicks[0].traffic).c_str());
     if (p.failures > 0) std::printf("  %-13s %d runs failed\n", "", p.failures);
   }
-  std::printf("\n  (frame ms: spawn to the finished first frame on screen; click: press to its row on screen;\n"
-              "   up: client to server; after: from the first frame until the link is quiet)\n");
+  std::printf(
+      "\n  (frame ms: spawn to the finished first frame on screen; click: press to its row on screen;\n"
+      "   up: client to server; after: from the first frame until the link is quiet)\n");
 }
 
 }  // namespace
@@ -388,7 +397,8 @@ int main(int argc, char** argv) {
     server = &xvfb;
     testbed::XProxy proxy(xvfb.Number());
     Bench bench(options, xvfb.Name(), proxy);
-    std::vector<Program> programs{{"rowmark", options.rowmark, {}, 0}, {"xft_baseline", options.baseline, {}, 0}};
+    std::vector<Program> programs{{"rowmark", options.rowmark, {}, 0},
+                                  {"xft_baseline", options.baseline, {}, 0}};
     for (Program& p : programs) p.byDelay.resize(options.delays.size());
     for (std::size_t d = 0; d < options.delays.size(); ++d) {
       proxy.SetRoundTrip(std::chrono::milliseconds(options.delays[d]));

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -21,6 +22,9 @@ namespace platform {
 namespace {
 
 using x11::Connection;
+
+// 32 KiB: room for the 64, 48, 32 and 16 px pictures (30,752 bytes), not for 128 px.
+constexpr std::size_t kRemoteIconElements = 32 * 1024 / 4;
 
 class X11Backend final : public Backend {
  public:
@@ -249,6 +253,11 @@ void X11Backend::DoIdleWork() {
   }
   if (iconSource_) {
     auto maxElements = static_cast<std::size_t>(connection_.MaxPropertyBytes() / 4);
+    // Task bars, title bars and window switchers draw 16 to 64 px (96 at most, scaled); the larger
+    // pictures serve launchers and docks, which read the installed theme's files. Over a network
+    // they would be nine tenths of what the link carries after the first frame, so there the
+    // property keeps 64 px and below.
+    if (!connection_.IsLocal()) maxElements = std::min(maxElements, kRemoteIconElements);
     icon_ = x11::RunLengthArray(x11::IconPropertyElements(iconSource_(), maxElements));
     iconSource_ = nullptr;
   }

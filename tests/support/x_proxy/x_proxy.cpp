@@ -177,10 +177,10 @@ struct XProxy::State {
   std::atomic<bool> stop{false};
   std::atomic<long> halfTripUs{0};
   mutable std::mutex mutex;
-  XTraffic traffic;                 // under mutex
-  Clock::time_point lastActivity;   // under mutex
-  std::size_t heldChunks = 0;       // under mutex
-  std::list<Link> links;            // the thread's own
+  XTraffic traffic;                // under mutex
+  Clock::time_point lastActivity;  // under mutex
+  std::size_t heldChunks = 0;      // under mutex
+  std::list<Link> links;           // the thread's own
   std::thread thread;
 
   void Run();
