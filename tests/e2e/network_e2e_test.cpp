@@ -52,7 +52,8 @@ TEST_F(RowmarkOverTcp, DrawsTheFirstFrameMostlyAsFilledRectangles) {
   LaunchAndSettle();
   const testbed::XTraffic t = proxy.Traffic();
   // As one image the window alone would be 521 x 343 x 4 = 714,812 bytes.
-  const std::uint64_t drawing = t.requestBytes[kPutImage] + t.requestBytes[kPolyFillRectangle] + t.requestBytes[kChangeGc];
+  const std::uint64_t drawing =
+      t.requestBytes[kPutImage] + t.requestBytes[kPolyFillRectangle] + t.requestBytes[kChangeGc];
   EXPECT_LT(drawing, 40'000u);
   EXPECT_GT(t.requestCount[kPolyFillRectangle], 0u);
 }

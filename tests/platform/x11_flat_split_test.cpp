@@ -62,9 +62,9 @@ struct Case {
   std::string name;
   int width, height;
   std::function<void(PixelBuffer&)> paint;
-  Rect area;          // empty: the whole frame
-  int maxFills;       // at most this many fills
-  int maxImagePixels; // at most this many pixels sent as image
+  Rect area;           // empty: the whole frame
+  int maxFills;        // at most this many fills
+  int maxImagePixels;  // at most this many pixels sent as image
 };
 
 // A data row as the grid draws it: cells, silver lines right and below, dots all round when it has
@@ -81,58 +81,95 @@ const Case kCases[] = {
     {"one colour", 40, 30, [](PixelBuffer& b) { b.Fill(kWhite); }, {}, 1, 0},
     {"one pixel", 1, 1, [](PixelBuffer& b) { b.Fill(kRed); }, {}, 1, 0},
     {"a grid row", 401, 22, [](PixelBuffer& b) { Row(b, 0, kWhite, false); }, {}, 10, 0},
-    {"a marked row with the focus dots", 401, 22, [](PixelBuffer& b) { Row(b, 0, kBlue, true); }, {}, 40,
+    {"a marked row with the focus dots",
+     401,
+     22,
+     [](PixelBuffer& b) { Row(b, 0, kBlue, true); },
+     {},
+     40,
      2 * 401},
-    {"two rows after a click", 401, 44,
+    {"two rows after a click",
+     401,
+     44,
      [](PixelBuffer& b) {
        Row(b, 0, kWhite, false);
        Row(b, 22, kBlue, true);
      },
-     {}, 50, 2 * 401},
-    {"a part of a row away from the frame's corner", 401, 44,
+     {},
+     50,
+     2 * 401},
+    {"a part of a row away from the frame's corner",
+     401,
+     44,
      [](PixelBuffer& b) {
        Row(b, 0, kWhite, false);
        Row(b, 22, kBlue, true);
      },
-     {37, 13, 250, 43}, 40, 2 * 213},
-    {"rows of one colour each", 30, 20,
+     {37, 13, 250, 43},
+     40,
+     2 * 213},
+    {"rows of one colour each",
+     30,
+     20,
      [](PixelBuffer& b) {
        for (int y = 0; y < 20; ++y)
          for (int x = 0; x < 30; ++x) b.At(x, y) = static_cast<Pixel>(y * 10);
      },
-     {}, 20, 0},
-    {"columns of one colour each", 30, 20,
+     {},
+     20,
+     0},
+    {"columns of one colour each",
+     30,
+     20,
      [](PixelBuffer& b) {
        for (int y = 0; y < 20; ++y)
          for (int x = 0; x < 30; ++x) b.At(x, y) = static_cast<Pixel>(x * 10);
      },
-     {}, 30, 0},
-    {"a single odd pixel in the middle", 50, 50,
+     {},
+     30,
+     0},
+    {"a single odd pixel in the middle",
+     50,
+     50,
      [](PixelBuffer& b) {
        b.Fill(kWhite);
        b.At(25, 25) = kRed;
      },
-     {}, 5, 0},
-    {"a checkerboard", 16, 16,
+     {},
+     5,
+     0},
+    {"a checkerboard",
+     16,
+     16,
      [](PixelBuffer& b) {
        for (int y = 0; y < 16; ++y)
          for (int x = 0; x < 16; ++x) b.At(x, y) = (x + y) % 2 ? kRed : kWhite;
      },
-     {}, 0, 16 * 16},
-    {"noise", 64, 48,
+     {},
+     0,
+     16 * 16},
+    {"noise",
+     64,
+     48,
      [](PixelBuffer& b) {
        std::mt19937 random(7);
        for (int y = 0; y < b.Height(); ++y)
          for (int x = 0; x < b.Width(); ++x) b.At(x, y) = random() % 5 * 0x333333u;
      },
-     {}, 64 * 48, 64 * 48},
-    {"a blob of detail in a flat field", 80, 40,
+     {},
+     64 * 48,
+     64 * 48},
+    {"a blob of detail in a flat field",
+     80,
+     40,
      [](PixelBuffer& b) {
        b.Fill(kWhite);
        for (int y = 10; y < 22; ++y)
          for (int x = 30; x < 50; ++x) b.At(x, y) = static_cast<Pixel>((x * 7 + y * 13) % 11) * 0x101010u;
      },
-     {}, 40, 20 * 12},
+     {},
+     40,
+     20 * 12},
 };
 
 TEST(X11FlatSplit, PaintingTheFillsThenThePiecesGivesBackTheAreaExactly) {
@@ -170,7 +207,8 @@ TEST(X11FlatSplit, TheProgramsOwnFramesGoMostlyAsFills) {
   split.Split(h.Screen(), rows);
   out = Reconstruct(h.Screen(), rows, split);
   for (int y = rows.Top; y < rows.Bottom; ++y)
-    for (int x = rows.Left; x < rows.Right; ++x) ASSERT_EQ(out.At(x, y), h.Screen().At(x, y)) << x << "," << y;
+    for (int x = rows.Left; x < rows.Right; ++x)
+      ASSERT_EQ(out.At(x, y), h.Screen().At(x, y)) << x << "," << y;
   // What is not flat there is the dotted lines of the focus rectangle and "ABC" in row 1.
   EXPECT_LE(ImagePixels(split), 2 * 401 + 100 * 15);
 }
@@ -183,7 +221,8 @@ TEST(X11FlatSplit, ThePiecesOfADottedLineHaveTwoColours) {
   ASSERT_FALSE(split.Pieces().empty());
   for (const Rect& p : split.Pieces()) {
     Pixel a = 0, b = 0;
-    EXPECT_TRUE(TwoColours(frame, p, a, b)) << p.Left << "," << p.Top << " " << p.Width() << "x" << p.Height();
+    EXPECT_TRUE(TwoColours(frame, p, a, b))
+        << p.Left << "," << p.Top << " " << p.Width() << "x" << p.Height();
   }
 }
 
