@@ -27,6 +27,8 @@ class RowmarkOverTcp : public e2e::RowmarkE2E {
   void LaunchAndSettle() {
     Launch();
     ASSERT_EQ(WaitFrame(testing_support::AppHarness().Screen()), 0);
+    // The work kept off the first frame (keyboard maps, icon, the accessibility bridge) done.
+    ASSERT_TRUE(program->WaitAsleep());
     ASSERT_TRUE(proxy.WaitQuiet(300ms, 10s));
   }
 

@@ -37,7 +37,9 @@ Presenter::~Presenter() {
 }
 
 GC Presenter::FillGc() {
-  if (!gc_) gc_ = XCreateGC(connection_.Dpy(), window_, 0, nullptr);
+  // Made on the root, of the same depth: a window another client destroyed must not leave us a
+  // GC that never was.
+  if (!gc_) gc_ = XCreateGC(connection_.Dpy(), connection_.Root(), 0, nullptr);
   return gc_;
 }
 
