@@ -25,11 +25,14 @@ BENCHMARK(BM_FlatSplitFirstFrame)->Unit(benchmark::kMicrosecond);
 void BM_FlatSplitClickedRows(benchmark::State& state) {
   AppHarness h;
   h.ClickRow(3);
-  const gfx::Rect rows{h.X(0), h.Y(22), h.X(401), h.Y(4 * 22)};
+  const gfx::Rect rows[] = {{h.X(0), h.Y(22), h.X(401), h.Y(2 * 22)},
+                            {h.X(0), h.Y(3 * 22), h.X(401), h.Y(4 * 22)}};
   FlatSplit split;
   for (auto _ : state) {
-    split.Split(h.Screen(), rows);
-    benchmark::DoNotOptimize(split.Fills().data());
+    for (const gfx::Rect& row : rows) {
+      split.Split(h.Screen(), row);
+      benchmark::DoNotOptimize(split.Fills().data());
+    }
   }
   state.counters["fills"] = static_cast<double>(split.Fills().size());
   state.counters["pieces"] = static_cast<double>(split.Pieces().size());

@@ -1,6 +1,7 @@
 #include "platform/x11/wire/flat_split.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace platform::x11 {
 namespace {
@@ -28,8 +29,11 @@ void FlatSplit::Split(const gfx::PixelBuffer& frame, const gfx::Rect& area) {
 
   // Runs of one colour along each row; a run with the same ends and colour as one in the row
   // above continues it, so vertical lines and blocks become one rectangle.
+  const auto rowBytes = static_cast<std::size_t>(area.Width()) * sizeof(gfx::Pixel);
   for (int y = area.Top; y < area.Bottom; ++y) {
     const gfx::Pixel* row = frame.Row(y);
+    // Most rows repeat the one above (a cell's body): then every run goes on as it is.
+    if (y > area.Top && std::memcmp(row + area.Left, frame.Row(y - 1) + area.Left, rowBytes) == 0) continue;
     next_.clear();
     std::size_t k = 0;
     for (int x = area.Left; x < area.Right;) {
@@ -77,7 +81,9 @@ void FlatSplit::CloseRun(const Run& run, int bottom) {
 void FlatSplit::GroupDetail(const gfx::PixelBuffer& frame, const gfx::Rect& area) {
   for (int y = area.Top; y < area.Bottom; ++y) {
     std::vector<Span>& spans = detail_[static_cast<std::size_t>(y - top_)];
-    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.left < b.left; });
+    // Spans arrive in order unless rectangles of several heights closed across this row.
+    auto byLeft = [](const Span& a, const Span& b) { return a.left < b.left; };
+    if (!std::is_sorted(spans.begin(), spans.end(), byLeft)) std::sort(spans.begin(), spans.end(), byLeft);
     grown_.clear();
     std::size_t g = 0;
     for (std::size_t i = 0; i < spans.size();) {
