@@ -1,5 +1,5 @@
 # The two commands a new machine needs: `make run` and `make test`.
-.PHONY: run test check format-check setup build asan bench bench-compare bench-startup soak fuzz fuzz-build format clean screenshot package package-check
+.PHONY: run test check format-check setup build asan bench bench-compare bench-startup bench-network soak fuzz fuzz-build format clean screenshot package package-check
 
 JOBS ?= $(shell nproc)
 
@@ -65,6 +65,11 @@ clean:
 # Start-up to first frame and memory, against a bare Xlib+Xft program drawing the same frame.
 bench-startup: build
 	./build/release/bench/startup/startup_bench
+
+# Over TCP through a proxy that delays each round trip by 0, 20 and 50 ms and counts the bytes: round
+# trips, time and bytes to the first frame and per click, against the same bare Xlib+Xft program.
+bench-network: build
+	./build/release/bench/network/network_bench
 
 # Each fuzz target for FUZZ_SECONDS seconds, one after another (libFuzzer, clang); prints where new
 # crash files were written. `make test` only replays the kept inputs.

@@ -1,12 +1,14 @@
 // The yardstick for rowmark's start-up: a bare Xlib+Xft program that opens the same window and draws
 // the same first frame with XRender fills and one Xft text run, then idles until closed or killed.
-// It keeps to what any small Xft program would do: no toolkit, no caching, nothing done lazily.
+// It keeps to what any small Xft program would do: no toolkit, no caching, nothing done lazily. A
+// click on a data row moves the focus there and toggles the row's highlight, as rowmark's does.
 
 #include <X11/Xatom.h>
 #include <X11/Xft/Xft.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -78,31 +80,35 @@ void DrawGridEdge(Frame& f) {
   f.Fill(Rgb(227, 227, 227), x1 - 1, y0 + 1, 1, kGridHeight - 2);
 }
 
-void DrawCells(Frame& f) {
-  const XRenderColor face = Rgb(240, 240, 240), white = Rgb(255, 255, 255), dark = Rgb(105, 105, 105),
-                     silver = Rgb(192, 192, 192);
+const XRenderColor kWhite = Rgb(255, 255, 255), kSilver = Rgb(192, 192, 192), kHighlight = Rgb(0, 120, 215);
+
+void DrawHeader(Frame& f) {
+  const XRenderColor face = Rgb(240, 240, 240), dark = Rgb(105, 105, 105);
   for (int c = 0; c < kColCount; ++c) {
     int x = c * kColWidth;
     f.ClientFill(face, x, 0, kColWidth, kRowHeight);
-    f.ClientFill(white, x, 0, kColWidth, 1);
-    f.ClientFill(white, x, 0, 1, kRowHeight);
+    f.ClientFill(kWhite, x, 0, kColWidth, 1);
+    f.ClientFill(kWhite, x, 0, 1, kRowHeight);
     f.ClientFill(dark, x, kRowHeight - 1, kColWidth, 1);
     f.ClientFill(dark, x + kColWidth - 1, 0, 1, kRowHeight);
   }
-  for (int r = 1; r * kRowHeight < kClientHeight; ++r) {
-    int y = r * kRowHeight;
-    f.ClientFill(white, 0, y, kClientWidth, kRowHeight);
-    f.ClientFill(silver, 0, y + kRowHeight - 1, kClientWidth, 1);
-    for (int c = 0; c < kColCount; ++c) f.ClientFill(silver, c * kColWidth + kColWidth - 1, y, 1, kRowHeight);
-  }
 }
 
-// Row 1's dotted rectangle: every second pixel from the corner, the right edge beyond the client area.
-void DrawFocusDots(Frame& f) {
-  const int top = kRowHeight, bottom = 2 * kRowHeight - 2, right = kColCount * kColWidth - 2;
+// A data row's cells and grid lines, white or, when marked, the highlight.
+void DrawRowCells(Frame& f, int row, bool marked) {
+  int y = row * kRowHeight;
+  f.ClientFill(marked ? kHighlight : kWhite, 0, y, kClientWidth, kRowHeight);
+  f.ClientFill(kSilver, 0, y + kRowHeight - 1, kClientWidth, 1);
+  for (int c = 0; c < kColCount; ++c) f.ClientFill(kSilver, c * kColWidth + kColWidth - 1, y, 1, kRowHeight);
+}
+
+// The dotted rectangle around a row: every second pixel from the corner, the right edge beyond the
+// client area.
+void DrawFocusDots(Frame& f, int row) {
+  const int top = row * kRowHeight, bottom = top + kRowHeight - 2, right = kColCount * kColWidth - 2;
   std::vector<XRectangle> dots;
   auto dot = [&](int x, int y) {
-    if (x < kClientWidth) {
+    if (x < kClientWidth && y < kClientHeight) {
       dots.push_back(XRectangle{static_cast<short>(kClientX + x), static_cast<short>(kClientY + y), 1, 1});
     }
   };
@@ -136,26 +142,55 @@ void DrawScrollBar(Frame& f) {
   DrawArrow(f, x, y + kClientHeight - kBarWidth, false);
 }
 
-void DrawText(XftDraw* draw, XftFont* font) {
-  XftColor black{};
-  black.color = Rgb(0, 0, 0);
+void DrawText(XftDraw* draw, XftFont* font, bool marked) {
+  XftColor color{};
+  color.color = marked ? kWhite : Rgb(0, 0, 0);
   // Flush left in cell (1, 1), centred in the row by ascent + descent.
   const int cellX = kClientX + kColWidth, cellY = kClientY + kRowHeight;
   const int baseline = cellY + (kRowHeight - (font->ascent + font->descent)) / 2 + font->ascent;
   XRectangle clip{static_cast<short>(cellX), static_cast<short>(cellY), kColWidth - 1, kRowHeight - 1};
   XftDrawSetClipRectangles(draw, 0, 0, &clip, 1);
-  XftDrawString8(draw, &black, font, cellX, baseline, reinterpret_cast<const FcChar8*>("ABC"), 3);
+  XftDrawString8(draw, &color, font, cellX, baseline, reinterpret_cast<const FcChar8*>("ABC"), 3);
   XftDrawSetClip(draw, nullptr);
 }
 
-void DrawFrame(Display* display, XftDraw* draw, XftFont* font) {
+// What a click changes: the focus moves to the pressed row, whose mark toggles.
+struct Rows {
+  int current = 1;
+  bool marked[kRowCount] = {};
+};
+
+void DrawRow(Frame& f, XftDraw* draw, XftFont* font, const Rows& rows, int row) {
+  DrawRowCells(f, row, rows.marked[row]);
+  if (row == 1) DrawText(draw, font, rows.marked[row]);
+  if (row == rows.current) DrawFocusDots(f, row);
+}
+
+void DrawFrame(Display* display, XftDraw* draw, XftFont* font, const Rows& rows) {
   Frame f(display, XftDrawPicture(draw));
   f.Fill(Rgb(240, 240, 240), 0, 0, kWidth, kHeight);
   DrawGridEdge(f);
-  DrawCells(f);
-  DrawText(draw, font);
-  DrawFocusDots(f);
+  DrawHeader(f);
+  for (int r = 1; r * kRowHeight < kClientHeight; ++r) DrawRow(f, draw, font, rows, r);
   DrawScrollBar(f);
+}
+
+// A press on a data row: both rows drawn again off screen and copied to the window in one request.
+void Click(Display* display, XftDraw* draw, XftFont* font, Pixmap pixmap, Window window, GC gc, Rows& rows,
+           int y) {
+  const int row = (y - kClientY) / kRowHeight;
+  if (y < kClientY || row < 1 || row * kRowHeight >= kClientHeight) return;
+  const int previous = rows.current;
+  rows.current = row;
+  rows.marked[row] = !rows.marked[row];
+  Frame f(display, XftDrawPicture(draw));
+  DrawRow(f, draw, font, rows, previous);
+  DrawRow(f, draw, font, rows, row);
+  const int top = std::min(previous, row) * kRowHeight;
+  const int bottom = std::min((std::max(previous, row) + 1) * kRowHeight, kClientHeight);
+  XCopyArea(display, pixmap, window, gc, kClientX, kClientY + top, kClientWidth,
+            static_cast<unsigned>(bottom - top), kClientX, kClientY + top);
+  XFlush(display);
 }
 
 void SetWindowProperties(Display* display, Window window, Atom deleteWindow) {
@@ -215,11 +250,14 @@ int main() {
   XSetInputFocus(display, window, RevertToParent, CurrentTime);
 
   bool drawn = false;
+  Rows rows;
   for (;;) {
     XEvent event;
     XNextEvent(display, &event);
-    if (event.type == Expose && event.xexpose.count == 0) {
-      if (!drawn) DrawFrame(display, draw, font);
+    if (event.type == ButtonPress && event.xbutton.button == Button1 && drawn) {
+      Click(display, draw, font, pixmap, window, gc, rows, event.xbutton.y);
+    } else if (event.type == Expose && event.xexpose.count == 0) {
+      if (!drawn) DrawFrame(display, draw, font, rows);
       drawn = true;
       XCopyArea(display, pixmap, window, gc, 0, 0, kWidth, kHeight, 0, 0);
       XFlush(display);

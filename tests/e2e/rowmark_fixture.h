@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "gfx/color.h"
 #include "x_session.h"
@@ -38,8 +39,15 @@ inline const char* BinaryUnderTest() {
 
 class RowmarkE2E : public ::testing::Test {
  protected:
+  RowmarkE2E() = default;
+  // With `tcp`, the test's Xvfb also listens on TCP.
+  explicit RowmarkE2E(bool tcp) : xvfb("1280x1024x24", {}, tcp) {}
+
+  // Where the program under test connects; the test's own client always connects locally.
+  virtual std::string ProgramDisplay() const { return xvfb.Name(); }
+
   void Launch(const char* binary = BinaryUnderTest(), const char* title = "Form1") {
-    program = std::make_unique<Program>(binary, xvfb.Name());
+    program = std::make_unique<Program>(binary, ProgramDisplay());
     auto found = client.FindWindow(title);
     ASSERT_TRUE(found) << "no window \"" << title << "\"; stderr: " << program->Stderr();
     window = *found;

@@ -79,11 +79,12 @@ class Connection {
 
   // The largest property, in bytes, one ChangeProperty request can carry.
   long MaxPropertyBytes() const;
+  // True on a local (Unix socket) connection; false over TCP, as across a network.
+  bool IsLocal() const;
 
  private:
   Connection(Display* display, ProgramIdentity identity);
   ::Window ReadWindowProperty(::Window window, Atom property);
-  bool IsLocal() const;
 
   Display* display_ = nullptr;
   ProgramIdentity identity_;

@@ -23,6 +23,8 @@ class EventTranslator {
   // The keyboard's state as the server reports it after each FocusIn.
   void AssignKeymap(std::span<const char, 32> keyVector) { keys_.Assign(keyVector); }
   void OnMappingNotify(XMappingEvent& e) { keyboard_.OnMappingNotify(e); }
+  // The keyboard's maps read ahead of the first input, so no press waits on a reply.
+  void PrefetchKeyboard() { keyboard_.Prefetch(); }
   void Forget(::Window window) { exposed_.erase(window); }
 
  private:

@@ -37,7 +37,11 @@ Keyboard::Description Keyboard::Describe(const XKeyEvent& e) {
 void Keyboard::OnMappingNotify(XMappingEvent& e) {
   if (e.request == MappingPointer) return;
   XRefreshKeyboardMapping(&e);
+}
+
+void Keyboard::Prefetch() {
   masks_.reset();
+  Masks();
 }
 
 const ModifierMasks& Keyboard::Masks() {

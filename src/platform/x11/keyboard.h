@@ -27,13 +27,17 @@ class Keyboard {
   // Our mods:: bits for the state of any input event.
   std::uint32_t Modifiers(unsigned int state) { return TranslateModifiers(state, Masks()); }
 
+  // Events already queued keep the modifier bits as they were until the next Prefetch.
   void OnMappingNotify(XMappingEvent& e);
+  // Reads the modifier map and the key map now, so that no input waits for them: after the first
+  // frame, and again after a mapping change.
+  void Prefetch();
 
  private:
   const ModifierMasks& Masks();
 
   Connection& connection_;
-  std::optional<ModifierMasks> masks_;  // read on first use: a round trip kept off start-up
+  std::optional<ModifierMasks> masks_;  // read by Prefetch, or on first use without one
 };
 
 }  // namespace platform::x11

@@ -34,6 +34,17 @@ Presenter::Presenter(Connection& connection, ::Window window)
       colormap_(ColormapColors::Needed(connection) ? std::make_unique<ColormapColors>(connection) : nullptr) {
 }
 
+Presenter::~Presenter() {
+  if (gc_) XFreeGC(connection_.Dpy(), gc_);
+}
+
+GC Presenter::FillGc() {
+  // Made on the root, of the same depth: a window another client destroyed must not leave us a
+  // GC that never was.
+  if (!gc_) gc_ = XCreateGC(connection_.Dpy(), connection_.Root(), 0, nullptr);
+  return gc_;
+}
+
 void Presenter::Present(const gfx::PixelBuffer& frame, std::span<const gfx::Rect> rects) {
   std::vector<gfx::Rect> clipped;
   clipped.reserve(rects.size());
@@ -47,7 +58,64 @@ void Presenter::Present(const gfx::PixelBuffer& frame, std::span<const gfx::Rect
   // Small updates (a row or two) cost no more through the socket, and leave the segment, which
   // counts as our memory once written, unmade until a large repaint needs it.
   if (bytes >= kShmThreshold && PresentShm(frame, clipped)) return;
-  for (const gfx::Rect& r : clipped) native_ ? PutDirect(frame, r) : PutConverted(frame, r);
+  for (const gfx::Rect& r : clipped) PutSplit(frame, r);
+}
+
+void Presenter::PutSplit(const gfx::PixelBuffer& frame, const gfx::Rect& r) {
+  Display* display = connection_.Dpy();
+  split_.Split(frame, r);
+  std::span<const FlatSplit::Fill> fills = split_.Fills();
+  if (!fills.empty()) {
+    GC gc = FillGc();
+    for (std::size_t i = 0; i < fills.size();) {
+      const gfx::Pixel color = fills[i].color;
+      batch_.clear();
+      for (; i < fills.size() && fills[i].color == color; ++i) {
+        const gfx::Rect& a = fills[i].area;
+        batch_.push_back(XRectangle{static_cast<short>(a.Left), static_cast<short>(a.Top),
+                                    static_cast<unsigned short>(a.Width()),
+                                    static_cast<unsigned short>(a.Height())});
+      }
+      XSetForeground(display, gc, PixelValue(color));
+      XFillRectangles(display, window_, gc, batch_.data(), static_cast<int>(batch_.size()));
+    }
+  }
+  for (const gfx::Rect& piece : split_.Pieces()) {
+    gfx::Pixel zero = 0, one = 0;
+    if (TwoColours(frame, piece, zero, one))
+      PutBitmap(frame, piece, zero, one);
+    else
+      PutImage(frame, piece);
+  }
+}
+
+void Presenter::PutImage(const gfx::PixelBuffer& frame, const gfx::Rect& r) {
+  native_ ? PutDirect(frame, r) : PutConverted(frame, r);
+}
+
+void Presenter::PutBitmap(const gfx::PixelBuffer& frame, const gfx::Rect& r, gfx::Pixel zero,
+                          gfx::Pixel one) {
+  Display* display = connection_.Dpy();
+  XImage* image = XCreateImage(display, connection_.ScreenVisual(), 1, XYBitmap, 0, nullptr,
+                               static_cast<unsigned>(r.Width()), static_cast<unsigned>(r.Height()), 8, 0);
+  if (!image) return PutImage(frame, r);
+  image->data =
+      static_cast<char*>(std::calloc(static_cast<std::size_t>(image->bytes_per_line) * image->height, 1));
+  if (!image->data) {
+    XDestroyImage(image);
+    return PutImage(frame, r);
+  }
+  for (int y = r.Top; y < r.Bottom; ++y) {
+    const gfx::Pixel* source = frame.Row(y);
+    for (int x = r.Left; x < r.Right; ++x)
+      if (source[x] == one) XPutPixel(image, x - r.Left, y - r.Top, 1);
+  }
+  GC gc = FillGc();
+  XSetForeground(display, gc, PixelValue(one));
+  XSetBackground(display, gc, PixelValue(zero));
+  XPutImage(display, window_, gc, image, 0, 0, r.Left, r.Top, static_cast<unsigned>(r.Width()),
+            static_cast<unsigned>(r.Height()));
+  XDestroyImage(image);
 }
 
 bool Presenter::PresentShm(const gfx::PixelBuffer& frame, std::span<const gfx::Rect> rects) {
@@ -125,8 +193,7 @@ void Presenter::PutConverted(const gfx::PixelBuffer& frame, const gfx::Rect& r) 
   XDestroyImage(image);  // frees the pixels too
 }
 
-void Presenter::CopyInto(XImage* image, const gfx::PixelBuffer& frame, const gfx::Rect& r, int dx,
-                         int dy) const {
+void Presenter::CopyInto(XImage* image, const gfx::PixelBuffer& frame, const gfx::Rect& r, int dx, int dy) {
   bool rawCopy = native_ && image->bits_per_pixel == 32 && image->byte_order == kNativeByteOrder;
   for (int y = r.Top; y < r.Bottom; ++y) {
     const gfx::Pixel* source = frame.Row(y) + r.Left;
@@ -136,11 +203,7 @@ void Presenter::CopyInto(XImage* image, const gfx::PixelBuffer& frame, const gfx
                   static_cast<std::size_t>(r.Width()) * 4);
       continue;
     }
-    if (colormap_) {
-      for (int x = 0; x < r.Width(); ++x) XPutPixel(image, dx + x, row, colormap_->PixelFor(source[x]));
-      continue;
-    }
-    for (int x = 0; x < r.Width(); ++x) XPutPixel(image, dx + x, row, format_.Convert(source[x]));
+    for (int x = 0; x < r.Width(); ++x) XPutPixel(image, dx + x, row, PixelValue(source[x]));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -24,6 +25,9 @@ namespace platform {
 namespace {
 
 using x11::Connection;
+
+// 32 KiB: room for the 64, 48, 32 and 16 px pictures (30,752 bytes), not for 128 px.
+constexpr std::size_t kRemoteIconElements = 32 * 1024 / 4;
 
 class X11Backend final : public Backend {
  public:
@@ -90,6 +94,7 @@ class X11Backend final : public Backend {
   x11::RunLengthArray icon_;         // _NET_WM_ICON for every window, present and future
   IconSource iconSource_ = nullptr;  // makes the pictures for icon_, not yet called
   bool idleWorkDone_ = false;
+  bool keyboardStale_ = false;      // the keyboard's maps to be read again at the next idle moment
   bool syncedForIdleWork_ = false;  // the server had answered everything before the first idle work
 };
 
@@ -242,12 +247,23 @@ void X11Backend::DoIdleWork() {
     idleWorkDone_ = true;
     Bool supported = False;
     XkbSetDetectableAutoRepeat(connection_.Dpy(), True, &supported);
+    keyboardStale_ = true;
     connection_.ProbeShm();
     // The first frame is on screen: a launcher's busy cursor may end.
     startup_.Complete();
   }
+  if (keyboardStale_) {
+    // Over a network each of these replies is a round trip the next click or key would wait on.
+    keyboardStale_ = false;
+    translator_.PrefetchKeyboard();
+  }
   if (iconSource_) {
     auto maxElements = static_cast<std::size_t>(connection_.MaxPropertyBytes() / 4);
+    // Task bars, title bars and window switchers draw 16 to 64 px (96 at most, scaled); the larger
+    // pictures serve launchers and docks, which read the installed theme's files. Over a network
+    // they would be nine tenths of what the link carries after the first frame, so there the
+    // property keeps 64 px and below.
+    if (!connection_.IsLocal()) maxElements = std::min(maxElements, kRemoteIconElements);
     icon_ = x11::RunLengthArray(x11::IconPropertyElements(iconSource_(), maxElements));
     iconSource_ = nullptr;
   }
@@ -304,6 +320,7 @@ bool X11Backend::Dispatch(XEvent& event, Event& out) {
       return false;
     case MappingNotify:
       translator_.OnMappingNotify(event.xmapping);
+      keyboardStale_ = true;
       return false;
     case KeymapNotify:
       translator_.AssignKeymap(std::span<const char, 32>(event.xkeymap.key_vector, 32));

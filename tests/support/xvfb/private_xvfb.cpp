@@ -11,7 +11,7 @@
 
 namespace testbed {
 
-PrivateXvfb::PrivateXvfb(const std::string& screen, const std::vector<std::string>& options) {
+PrivateXvfb::PrivateXvfb(const std::string& screen, const std::vector<std::string>& options, bool tcp) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   pid_ = fork();
@@ -28,8 +28,9 @@ PrivateXvfb::PrivateXvfb(const std::string& screen, const std::vector<std::strin
     dup2(null, STDERR_FILENO);
     const int writeFd = dup(fds[1]);  // without close-on-exec, for Xvfb to write to
     const std::string fd = std::to_string(writeFd);
-    std::vector<const char*> argv = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
-                                     screen.c_str(), "-nolisten",  "tcp",      "-noreset"};
+    std::vector<const char*> argv = {
+        "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), tcp ? "-listen" : "-nolisten",
+        "tcp",  "-noreset"};
     for (const std::string& option : options) argv.push_back(option.c_str());
     argv.push_back(nullptr);
     execvp("Xvfb", const_cast<char* const*>(argv.data()));
