@@ -10,6 +10,7 @@
 
 #include "a11y/atspi/module/module_loader.h"
 #include "app/unit1.h"
+#include "gfx/startup_trace.h"
 #include "platform/x11/x11_backend.h"
 #include "ui/application.h"
 
@@ -43,6 +44,7 @@ platform::ProgramIdentity Identity(const char* argv0) {
 }  // namespace
 
 int main(int /*argc*/, char** argv) {
+  gfx::StartupMark("main");
   std::string failure;
   std::unique_ptr<platform::Backend> backend = platform::CreateX11Backend(Identity(argv[0]), failure);
   if (!backend) {
@@ -66,7 +68,9 @@ int main(int /*argc*/, char** argv) {
 #endif
   try {
     ui::Application->Initialize();
+    gfx::StartupMark("application ready");
     ui::Application->CreateForm(Form1);
+    gfx::StartupMark("form created");
   } catch (const std::exception& error) {
     return ui::Application->HandleStartupError(error);
   }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "gfx/startup_trace.h"
 #include "gfx/utf8.h"
 
 namespace gfx {
@@ -63,6 +64,7 @@ struct FontMatch {
 
 FontMatch MatchFont(const std::string& pattern, double pixelSize) {
   InitFontconfig();
+  StartupMark("fontconfig loaded");
   PatternPtr request(FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str())));
   if (!request) throw std::runtime_error("invalid font name '" + pattern + "'");
   FcPatternDel(request.get(), FC_PIXEL_SIZE);
@@ -89,6 +91,7 @@ FontMatch MatchFont(const std::string& pattern, double pixelSize) {
   found.hintStyle = GetInt(match.get(), FC_HINT_STYLE, FC_HINT_FULL);
   found.autohint = GetBool(match.get(), FC_AUTOHINT, false);
   found.embeddedBitmap = GetBool(match.get(), FC_EMBEDDED_BITMAP, false);
+  StartupMark("font matched");
   return found;
 }
 
@@ -172,6 +175,7 @@ std::shared_ptr<Font> Font::Load(const std::string& pattern, double pixelSize) {
   font->ascent_ = static_cast<int>(face->size->metrics.ascender >> 6);
   font->descent_ = static_cast<int>(-(face->size->metrics.descender >> 6));
   font->file_ = match.file;
+  StartupMark("font face loaded");
   return font;
 }
 

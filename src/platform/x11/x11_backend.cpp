@@ -16,6 +16,7 @@
 #include "platform/x11/presenter.h"
 #include "platform/x11/startup_notification.h"
 #include "platform/x11/wire/icon_property.h"
+#include "gfx/startup_trace.h"
 
 namespace platform {
 namespace {
@@ -148,6 +149,7 @@ WindowId X11Backend::CreateWindow(const WindowParams& params) {
   state.width = params.clientWidth;
   state.height = params.clientHeight;
   state.iconPending = !icon_.Empty() || iconSource_;
+  gfx::StartupMark("window created");
   return static_cast<WindowId>(id);
 }
 
@@ -156,6 +158,7 @@ void X11Backend::ShowWindow(WindowId window) {
   if (!state) return;
   XMapWindow(connection_.Dpy(), window);
   RequestFocus(window, *state);
+  gfx::StartupMark("window mapped");
 }
 
 void X11Backend::FocusWindow(WindowId window) {
@@ -209,7 +212,11 @@ void X11Backend::DestroyWindow(WindowId window) {
 }
 
 void X11Backend::Present(WindowId window, const gfx::PixelBuffer& frame, std::span<const gfx::Rect> rects) {
-  if (WindowState* state = Find(window); state && !state->gone) state->presenter.Present(frame, rects);
+  WindowState* state = Find(window);
+  if (!state || state->gone) return;
+  gfx::StartupMark("frame painted");
+  state->presenter.Present(frame, rects);
+  gfx::StartupMark("frame sent");
 }
 
 gfx::Rect X11Backend::ScreenRect(WindowId window) {
@@ -234,6 +241,8 @@ Metrics X11Backend::GetMetrics() {
 void X11Backend::DoIdleWork() {
   if (!idleWorkDone_) {
     idleWorkDone_ = true;
+    gfx::StartupMark("first frame finished");
+    gfx::StartupTraceEnd();
     Bool supported = False;
     XkbSetDetectableAutoRepeat(connection_.Dpy(), True, &supported);
     connection_.ProbeShm();
@@ -267,6 +276,7 @@ bool X11Backend::NextEvent(Event& event, bool wait) {
         // focus, above all) are handled: let them arrive before the deferred work.
         syncedForIdleWork_ = true;
         XSync(display, False);
+        gfx::StartupMark("server has the frame");
         continue;
       }
       DoIdleWork();
@@ -397,7 +407,10 @@ std::unique_ptr<Backend> CreateX11Backend(const ProgramIdentity& identity, std::
   signal(SIGPIPE, SIG_IGN);
   std::unique_ptr<Connection> connection = Connection::Open(identity, error);
   if (!connection) return nullptr;
-  return std::make_unique<X11Backend>(std::move(connection));
+  gfx::StartupMark("display open");
+  auto backend = std::make_unique<X11Backend>(std::move(connection));
+  gfx::StartupMark("back end ready");
+  return backend;
 }
 
 }  // namespace platform
