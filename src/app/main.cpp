@@ -10,6 +10,8 @@
 
 #include "a11y/atspi/module/module_loader.h"
 #include "app/unit1.h"
+#include "gfx/font.h"
+#include "gfx/font_cache.h"
 #include "gfx/startup_trace.h"
 #include "platform/x11/x11_backend.h"
 #include "ui/application.h"
@@ -66,6 +68,10 @@ int main(int /*argc*/, char** argv) {
   // can be read without a race against its start.
   ui::Application->SetAccessibilityDelay(std::chrono::milliseconds(ROWMARK_ACCESSIBILITY_DELAY_MS));
 #endif
+  // fontconfig's answer kept from the last start when nothing it depends on has changed; a new
+  // one is kept once the first frame is out.
+  gfx::Font::UseCache(gfx::font_cache::DefaultPath());
+  ui::Application->AfterFirstFrame([] { gfx::Font::SaveCache(); });
   try {
     ui::Application->Initialize();
     gfx::StartupMark("application ready");

@@ -4,10 +4,17 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
+#include "gfx/font_cache.h"
 #include "gfx/startup_trace.h"
 #include "gfx/utf8.h"
 
@@ -50,17 +57,7 @@ struct PatternDeleter {
 };
 using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
 
-// What fontconfig chose for a request: the file, the face in it, the size and how to render it.
-struct FontMatch {
-  std::string file;
-  int index = 0;
-  double pixelSize = 0;
-  bool antialias = true;
-  bool hinting = true;
-  int hintStyle = FC_HINT_FULL;
-  bool autohint = false;
-  bool embeddedBitmap = false;
-};
+static_assert(FontMatch{}.hintStyle == FC_HINT_FULL);
 
 FontMatch MatchFont(const std::string& pattern, double pixelSize) {
   InitFontconfig();
@@ -93,6 +90,43 @@ FontMatch MatchFont(const std::string& pattern, double pixelSize) {
   found.embeddedBitmap = GetBool(match.get(), FC_EMBEDDED_BITMAP, false);
   StartupMark("font matched");
   return found;
+}
+
+// The cache of fontconfig's answers, when the program keeps one, and the answer still to be kept.
+struct CacheState {
+  std::string path;
+  std::optional<font_cache::Request> pending;
+  FontMatch pendingMatch;
+  std::timespec readAt{};  // just before fontconfig read its configuration
+};
+
+CacheState& Cache() {
+  static CacheState state;
+  return state;
+}
+
+void AddAll(FcStrList* list, std::vector<std::string>& out) {
+  if (!list) return;
+  while (FcChar8* s = FcStrListNext(list)) out.emplace_back(reinterpret_cast<const char*>(s));
+  FcStrListDone(list);
+}
+
+// What fontconfig's answers depend on: its configuration files and the folders holding them,
+// whatever they include (present or not), the font folders (present or not), and the library.
+std::vector<std::string> FontconfigInputs() {
+  std::vector<std::string> files;
+  AddAll(FcConfigGetConfigFiles(nullptr), files);
+  std::vector<std::string> inputs = files;
+  for (const std::string& file : files) {
+    inputs.push_back(file.substr(0, std::max<std::size_t>(1, file.find_last_of('/'))));
+    for (std::string& included : font_cache::IncludedPathsOf(file)) inputs.push_back(std::move(included));
+  }
+  AddAll(FcConfigGetFontDirs(nullptr), inputs);
+  Dl_info library{};
+  if (dladdr(reinterpret_cast<void*>(&FcInit), &library) != 0 && library.dli_fname &&
+      library.dli_fname[0] == '/')
+    inputs.emplace_back(library.dli_fname);
+  return inputs;
 }
 
 // A scalable face at exactly `size` pixels; a bitmap face at its nearest strike.
@@ -159,11 +193,25 @@ Font::Font(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Font::~Font() = default;
 
 std::shared_ptr<Font> Font::Load(const std::string& pattern, double pixelSize) {
-  const FontMatch match = MatchFont(pattern, pixelSize);
+  CacheState& cache = Cache();
+  const font_cache::Request request{pattern, pixelSize};
+  std::optional<FontMatch> cached = font_cache::Read(cache.path, request);
+  if (cached) StartupMark("font match from cache");
   auto impl = std::make_unique<Impl>();
-  if (FT_New_Face(Library(), match.file.c_str(), match.index, &impl->face) != 0) {
+  // A kept answer whose file cannot be opened after all is asked of fontconfig again.
+  if (cached && FT_New_Face(Library(), cached->file.c_str(), cached->index, &impl->face) != 0) {
+    impl->face = nullptr;
+    cached.reset();
+  }
+  if (!cached && !cache.path.empty()) clock_gettime(CLOCK_REALTIME, &cache.readAt);
+  const FontMatch match = cached ? *cached : MatchFont(pattern, pixelSize);
+  if (!cached && FT_New_Face(Library(), match.file.c_str(), match.index, &impl->face) != 0) {
     impl->face = nullptr;
     throw std::runtime_error("cannot open font file '" + match.file + "'");
+  }
+  if (!cached && !cache.path.empty()) {
+    cache.pending = request;
+    cache.pendingMatch = match;
   }
   FT_Face face = impl->face;
   SetPixelSize(face, match.pixelSize, match.file);
@@ -177,6 +225,22 @@ std::shared_ptr<Font> Font::Load(const std::string& pattern, double pixelSize) {
   font->file_ = match.file;
   StartupMark("font face loaded");
   return font;
+}
+
+void Font::UseCache(std::string path) {
+  Cache().path = std::move(path);
+}
+
+bool Font::SaveCache() {
+  CacheState& cache = Cache();
+  if (!cache.pending) return false;
+  const font_cache::Request request = *std::exchange(cache.pending, std::nullopt);
+  // A cache that cannot be kept only costs the next start its time.
+  try {
+    return font_cache::Write(cache.path, request, cache.pendingMatch, FontconfigInputs(), cache.readAt);
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 std::shared_ptr<Font> Font::Default() {

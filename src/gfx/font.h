@@ -28,6 +28,12 @@ class Font {
   static std::shared_ptr<Font> Load(const std::string& pattern, double pixelSize);
   // The system message font: sans-serif at 9 pt and 96 dpi, i.e. 12 px. Loaded once per process.
   static std::shared_ptr<Font> Default();
+  // Keeps fontconfig's answers in the file at `path` between runs (see font_cache.h); empty, the
+  // default, keeps none. Call it before the first Load.
+  static void UseCache(std::string path);
+  // Writes the answer fontconfig gave since, if any, to the cache: off the way to the first frame.
+  // True when one was written.
+  static bool SaveCache();
 
   ~Font();
   Font(const Font&) = delete;
