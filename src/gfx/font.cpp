@@ -1,10 +1,7 @@
 #include "gfx/font.h"
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
-
-#include <dlfcn.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +12,7 @@
 #include <vector>
 
 #include "gfx/font_cache.h"
+#include "gfx/fontconfig_library.h"
 #include "gfx/startup_trace.h"
 #include "gfx/utf8.h"
 
@@ -34,9 +32,9 @@ FT_Library Library() {
 
 void InitFontconfig() {
   static const bool ready = [] {
-    if (FcInit() != FcTrue) return false;
+    if (Fontconfig().Init() != FcTrue) return false;
     // Fontconfig holds its configuration until FcFini; releasing it at exit keeps leak checks clean.
-    std::atexit([] { FcFini(); });
+    std::atexit([] { Fontconfig().Fini(); });
     return true;
   }();
   if (!ready) throw std::runtime_error("cannot initialise fontconfig");
@@ -44,16 +42,16 @@ void InitFontconfig() {
 
 bool GetBool(FcPattern* p, const char* object, bool fallback) {
   FcBool value;
-  return FcPatternGetBool(p, object, 0, &value) == FcResultMatch ? value == FcTrue : fallback;
+  return Fontconfig().PatternGetBool(p, object, 0, &value) == FcResultMatch ? value == FcTrue : fallback;
 }
 
 int GetInt(FcPattern* p, const char* object, int fallback) {
   int value;
-  return FcPatternGetInteger(p, object, 0, &value) == FcResultMatch ? value : fallback;
+  return Fontconfig().PatternGetInteger(p, object, 0, &value) == FcResultMatch ? value : fallback;
 }
 
 struct PatternDeleter {
-  void operator()(FcPattern* p) const { FcPatternDestroy(p); }
+  void operator()(FcPattern* p) const { Fontconfig().PatternDestroy(p); }
 };
 using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
 
@@ -62,27 +60,27 @@ static_assert(FontMatch{}.hintStyle == FC_HINT_FULL);
 FontMatch MatchFont(const std::string& pattern, double pixelSize) {
   InitFontconfig();
   StartupMark("fontconfig loaded");
-  PatternPtr request(FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str())));
+  PatternPtr request(Fontconfig().NameParse(reinterpret_cast<const FcChar8*>(pattern.c_str())));
   if (!request) throw std::runtime_error("invalid font name '" + pattern + "'");
-  FcPatternDel(request.get(), FC_PIXEL_SIZE);
-  FcPatternAddDouble(request.get(), FC_PIXEL_SIZE, pixelSize);
+  Fontconfig().PatternDel(request.get(), FC_PIXEL_SIZE);
+  Fontconfig().PatternAddDouble(request.get(), FC_PIXEL_SIZE, pixelSize);
   // Our screen is 96 dpi for text, so rules written in points see the size a desktop would give.
-  FcPatternDel(request.get(), FC_DPI);
-  FcPatternAddDouble(request.get(), FC_DPI, 96.0);
-  FcConfigSubstitute(nullptr, request.get(), FcMatchPattern);
-  FcDefaultSubstitute(request.get());
+  Fontconfig().PatternDel(request.get(), FC_DPI);
+  Fontconfig().PatternAddDouble(request.get(), FC_DPI, 96.0);
+  Fontconfig().ConfigSubstitute(nullptr, request.get(), FcMatchPattern);
+  Fontconfig().DefaultSubstitute(request.get());
 
   FcResult result = FcResultNoMatch;
-  PatternPtr match(FcFontMatch(nullptr, request.get(), &result));
+  PatternPtr match(Fontconfig().FontMatch(nullptr, request.get(), &result));
   FcChar8* file = nullptr;
-  if (!match || FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch) {
+  if (!match || Fontconfig().PatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch) {
     throw std::runtime_error("no font matches '" + pattern + "'");
   }
   FontMatch found;
   found.file = reinterpret_cast<const char*>(file);
   found.index = GetInt(match.get(), FC_INDEX, 0);
   found.pixelSize = pixelSize;
-  FcPatternGetDouble(match.get(), FC_PIXEL_SIZE, 0, &found.pixelSize);
+  Fontconfig().PatternGetDouble(match.get(), FC_PIXEL_SIZE, 0, &found.pixelSize);
   found.antialias = GetBool(match.get(), FC_ANTIALIAS, true);
   found.hinting = GetBool(match.get(), FC_HINTING, true);
   found.hintStyle = GetInt(match.get(), FC_HINT_STYLE, FC_HINT_FULL);
@@ -107,25 +105,23 @@ CacheState& Cache() {
 
 void AddAll(FcStrList* list, std::vector<std::string>& out) {
   if (!list) return;
-  while (FcChar8* s = FcStrListNext(list)) out.emplace_back(reinterpret_cast<const char*>(s));
-  FcStrListDone(list);
+  while (FcChar8* s = Fontconfig().StrListNext(list)) out.emplace_back(reinterpret_cast<const char*>(s));
+  Fontconfig().StrListDone(list);
 }
 
 // What fontconfig's answers depend on: its configuration files and the folders holding them,
 // whatever they include (present or not), the font folders (present or not), and the library.
 std::vector<std::string> FontconfigInputs() {
   std::vector<std::string> files;
-  AddAll(FcConfigGetConfigFiles(nullptr), files);
+  AddAll(Fontconfig().ConfigGetConfigFiles(nullptr), files);
   std::vector<std::string> inputs = files;
   for (const std::string& file : files) {
     inputs.push_back(file.substr(0, std::max<std::size_t>(1, file.find_last_of('/'))));
     for (std::string& included : font_cache::IncludedPathsOf(file)) inputs.push_back(std::move(included));
   }
-  AddAll(FcConfigGetFontDirs(nullptr), inputs);
-  Dl_info library{};
-  if (dladdr(reinterpret_cast<void*>(&FcInit), &library) != 0 && library.dli_fname &&
-      library.dli_fname[0] == '/')
-    inputs.emplace_back(library.dli_fname);
+  AddAll(Fontconfig().ConfigGetFontDirs(nullptr), inputs);
+  if (const std::string& library = Fontconfig().file; !library.empty() && library.front() == '/')
+    inputs.push_back(library);
   return inputs;
 }
 
