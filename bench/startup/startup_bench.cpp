@@ -254,8 +254,10 @@ class Launcher {
 
   // With `traceFd` >= 0, the program's start-up trace is on, timed from `start`, and its stderr
   // goes to `traceFd`.
-  pid_t Spawn(const std::string& path, std::int64_t start, int traceFd) {
+  pid_t Spawn(const std::string& path, const std::vector<std::string>& extraEnv, std::int64_t start,
+              int traceFd) {
     std::vector<std::string> env = env_;
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     if (traceFd >= 0) env.push_back("ROWMARK_STARTUP_TRACE=" + std::to_string(start));
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
@@ -276,11 +278,11 @@ class Launcher {
   // Spawns `path`, waits for its finished frame and leaves it running; pid < 0 when it never came.
   // The window's pixels of that frame are kept in LastFrame().
   Run Start(ScreenReader& screen, const std::string& path, pid_t& pid, std::string& failure,
-            int traceFd = -1) {
+            const std::vector<std::string>& extraEnv = {}, int traceFd = -1) {
     Run run;
     const std::int64_t interval = static_cast<std::int64_t>(options_.intervalUs) * 1000;
     const std::int64_t start = NowNs();
-    pid = Spawn(path, start, traceFd);
+    pid = Spawn(path, extraEnv, start, traceFd);
     std::int64_t next = start;
     std::string lastMiss = "gate pixel";
     for (;;) {
@@ -353,6 +355,7 @@ Summary Summarise(std::vector<double> values) {
 struct Program {
   const char* name;
   std::string path;
+  std::vector<std::string> env;  // added to the environment it starts in
   std::vector<Run> runs;
   int failures = 0;
   std::string lastFailure;
@@ -391,7 +394,7 @@ Options ParseOptions(int argc, char** argv) {
 void PrintIdle(ScreenReader& screen, Launcher& launcher, Program& program) {
   pid_t pid = -1;
   std::string failure;
-  Run run = launcher.Start(screen, program.path, pid, failure);
+  Run run = launcher.Start(screen, program.path, pid, failure, program.env);
   if (pid < 0) {
     std::printf("  %-13s %s\n", program.name, failure.c_str());
     return;
@@ -447,7 +450,7 @@ void PrintPhases(ScreenReader& screen, Launcher& launcher, const Options& option
     if (pipe2(fds, O_CLOEXEC) != 0) Die("cannot make a pipe");
     pid_t pid = -1;
     std::string failure;
-    Run run = launcher.Start(screen, options.rowmark, pid, failure, fds[1]);
+    Run run = launcher.Start(screen, options.rowmark, pid, failure, {}, fds[1]);
     close(fds[1]);
     const std::string text = pid > 0 ? ReadTrace(fds[0], 2000) : std::string();
     close(fds[0]);
@@ -509,21 +512,25 @@ std::size_t Differing(const std::vector<Rgb>& a, const std::vector<Rgb>& b) {
 void Measure(const std::string& display, const Options& options) {
   ScreenReader screen(display);
   Launcher launcher(display, options);
-  constexpr int kPrograms = 3;
-  Program programs[kPrograms] = {{"rowmark", options.rowmark, {}, 0, {}},
-                                 {"xft_baseline", options.baseline, {}, 0, {}},
-                                 {"frame_floor", options.floor, {}, 0, {}}};
+  constexpr int kPrograms = 4;
+  // rowmark as every start after the first finds it, with fontconfig's answer kept, and as a start
+  // without one (the first, or the first after the fonts or their configuration changed).
+  Program programs[kPrograms] = {{"rowmark", options.rowmark, {}, {}, 0, {}},
+                                 {"xft_baseline", options.baseline, {}, {}, 0, {}},
+                                 {"frame_floor", options.floor, {}, {}, 0, {}},
+                                 {"rowmark cold", options.rowmark, {"XDG_CACHE_HOME=/dev/null/no-cache"}, {}, 0, {}}};
 
-  // One unmeasured start each warms the page cache and fontconfig's cache files (and rowmark's own);
-  // the floor's frame must be the one rowmark shows.
+  // One unmeasured start each warms the page cache and fontconfig's cache files, and lets rowmark
+  // keep its answer; the floor's frame must be the one rowmark shows.
   std::vector<Rgb> frames[kPrograms];
   for (int i = 0; i < kPrograms; ++i) {
     Program& p = programs[i];
     pid_t pid = -1;
     std::string failure;
-    launcher.Start(screen, p.path, pid, failure);
+    launcher.Start(screen, p.path, pid, failure, p.env);
     if (pid < 0) Die(std::string(p.name) + ": " + failure);
     frames[i] = launcher.LastFrame();
+    SleepMs(300);
     launcher.Stop(screen, pid);
   }
   const std::size_t floorDiffers = Differing(frames[0], frames[2]);
@@ -534,7 +541,7 @@ void Measure(const std::string& display, const Options& options) {
       Program& p = programs[(i + k) % kPrograms];
       pid_t pid = -1;
       std::string failure;
-      Run run = launcher.Start(screen, p.path, pid, failure);
+      Run run = launcher.Start(screen, p.path, pid, failure, p.env);
       if (pid < 0) {
         ++p.failures;
         p.lastFailure = failure;
@@ -584,10 +591,14 @@ void Measure(const std::string& display, const Options& options) {
   if (medians[1] > 0) {
     std::printf("  ratio of medians rowmark / xft_baseline: %.3f\n", medians[0] / medians[1]);
   }
+  if (medians[2] > 0) {
+    std::printf("  ratio of medians rowmark cold / frame_floor: %.3f, rowmark cold / xft_baseline: %.3f\n",
+                medians[3] / medians[2], medians[1] > 0 ? medians[3] / medians[1] : 0.0);
+  }
   std::printf(
       "  VmRSS at first frame, median: rowmark %.2f MiB (goal: at most 6.5), xft_baseline %.2f MiB, frame_floor "
-      "%.2f MiB\n\n",
-      rss[0], rss[1], rss[2]);
+      "%.2f MiB, rowmark cold %.2f MiB\n\n",
+      rss[0], rss[1], rss[2], rss[3]);
   std::printf("Resident memory and idle CPU, one more start each:\n");
   for (Program& p : programs) PrintIdle(screen, launcher, p);
   if (options.phaseRuns > 0) PrintPhases(screen, launcher, options);
