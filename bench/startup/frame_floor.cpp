@@ -32,9 +32,9 @@ int main() {
   attributes.event_mask = ExposureMask;
   const auto width = static_cast<unsigned>(kFrameWidth);
   const auto height = static_cast<unsigned>(kFrameHeight);
-  Window window = XCreateWindow(display, RootWindow(display, screen), kLeft, kTop, width, height, 0,
-                                CopyFromParent, InputOutput, CopyFromParent, CWBackPixmap | CWEventMask,
-                                &attributes);
+  Window window =
+      XCreateWindow(display, RootWindow(display, screen), kLeft, kTop, width, height, 0, CopyFromParent,
+                    InputOutput, CopyFromParent, CWBackPixmap | CWEventMask, &attributes);
   XMapWindow(display, window);
 
   // The pixels as they are in the program: Xlib swaps them only for a server of the other order.

@@ -412,10 +412,11 @@ void PrintIdle(ScreenReader& screen, Launcher& launcher, Program& program) {
       "peak %.2f)\n",
       program.name, run.status.rssMiB, settled.rssMiB, settled.anonMiB, settled.fileMiB, settled.shmemMiB,
       settled.hwmMiB);
-  std::printf("  %-13s idle 1 s: %ld CPU ticks, %.3f ms on a CPU, %ld voluntary context switches; threads %ld at "
-              "first frame, %ld idle\n",
-              "", after.ticks - before.ticks, static_cast<double>(after.runNs - before.runNs) / 1e6,
-              idle.voluntarySwitches - settled.voluntarySwitches, run.status.threads, idle.threads);
+  std::printf(
+      "  %-13s idle 1 s: %ld CPU ticks, %.3f ms on a CPU, %ld voluntary context switches; threads %ld at "
+      "first frame, %ld idle\n",
+      "", after.ticks - before.ticks, static_cast<double>(after.runNs - before.runNs) / 1e6,
+      idle.voluntarySwitches - settled.voluntarySwitches, run.status.threads, idle.threads);
 }
 
 // Reads what the program wrote to `fd` until its trace has ended, it closed the pipe or `ms` passed.
@@ -474,7 +475,8 @@ void PrintPhases(ScreenReader& screen, Launcher& launcher, const Options& option
       const auto repeats = std::count(seen.begin(), seen.end(), name);
       seen.push_back(name);
       if (repeats > 0) name += " #" + std::to_string(repeats + 1);
-      auto it = std::find_if(phases.begin(), phases.end(), [&](const PhaseSamples& p) { return p.name == name; });
+      auto it =
+          std::find_if(phases.begin(), phases.end(), [&](const PhaseSamples& p) { return p.name == name; });
       if (it == phases.end()) {
         phases.push_back({name, {}, {}, {}, {}, {}});
         it = phases.end() - 1;
@@ -487,11 +489,12 @@ void PrintPhases(ScreenReader& screen, Launcher& launcher, const Options& option
       it->faults.push_back(std::atof(words[n - 1].c_str()));
     }
   }
-  std::printf("\nrowmark's start-up trace, %d starts (medians; each phase ends at its mark; the first begins at "
-              "the spawn)\n\n",
-              static_cast<int>(finished.size()));
-  std::printf("  %-26s %9s %9s | %9s %9s | %6s %s\n", "phase", "wall us", "CPU us", "at wall", "at CPU", "faults",
-              "in");
+  std::printf(
+      "\nrowmark's start-up trace, %d starts (medians; each phase ends at its mark; the first begins at "
+      "the spawn)\n\n",
+      static_cast<int>(finished.size()));
+  std::printf("  %-26s %9s %9s | %9s %9s | %6s %s\n", "phase", "wall us", "CPU us", "at wall", "at CPU",
+              "faults", "in");
   for (const PhaseSamples& p : phases) {
     std::printf("  %-26s %9.1f %9.1f | %9.1f %9.1f | %6.0f %zu\n", p.name.c_str(), Summarise(p.wallUs).median,
                 Summarise(p.cpuUs).median, Summarise(p.atWallUs).median, Summarise(p.atCpuUs).median,
@@ -515,10 +518,11 @@ void Measure(const std::string& display, const Options& options) {
   constexpr int kPrograms = 4;
   // rowmark as every start after the first finds it, with fontconfig's answer kept, and as a start
   // without one (the first, or the first after the fonts or their configuration changed).
-  Program programs[kPrograms] = {{"rowmark", options.rowmark, {}, {}, 0, {}},
-                                 {"xft_baseline", options.baseline, {}, {}, 0, {}},
-                                 {"frame_floor", options.floor, {}, {}, 0, {}},
-                                 {"rowmark cold", options.rowmark, {"XDG_CACHE_HOME=/dev/null/no-cache"}, {}, 0, {}}};
+  Program programs[kPrograms] = {
+      {"rowmark", options.rowmark, {}, {}, 0, {}},
+      {"xft_baseline", options.baseline, {}, {}, 0, {}},
+      {"frame_floor", options.floor, {}, {}, 0, {}},
+      {"rowmark cold", options.rowmark, {"XDG_CACHE_HOME=/dev/null/no-cache"}, {}, 0, {}}};
 
   // One unmeasured start each warms the page cache and fontconfig's cache files, and lets rowmark
   // keep its answer; the floor's frame must be the one rowmark shows.
@@ -581,12 +585,14 @@ void Measure(const std::string& display, const Options& options) {
   if (floorDiffers == 0) {
     std::printf("  frame_floor shows rowmark's finished frame: all %zu pixels alike\n", frames[0].size());
   } else {
-    std::printf("  WARNING: frame_floor's frame differs from rowmark's in %zu of %zu pixels: its capture is "
-                "stale, rebuild it\n",
-                floorDiffers, frames[0].size());
+    std::printf(
+        "  WARNING: frame_floor's frame differs from rowmark's in %zu of %zu pixels: its capture is "
+        "stale, rebuild it\n",
+        floorDiffers, frames[0].size());
   }
   if (medians[2] > 0) {
-    std::printf("\n  ratio of medians rowmark / frame_floor:  %.3f (goal: at most 2.0)\n", medians[0] / medians[2]);
+    std::printf("\n  ratio of medians rowmark / frame_floor:  %.3f (goal: at most 2.0)\n",
+                medians[0] / medians[2]);
   }
   if (medians[1] > 0) {
     std::printf("  ratio of medians rowmark / xft_baseline: %.3f\n", medians[0] / medians[1]);
@@ -596,7 +602,8 @@ void Measure(const std::string& display, const Options& options) {
                 medians[3] / medians[2], medians[1] > 0 ? medians[3] / medians[1] : 0.0);
   }
   std::printf(
-      "  VmRSS at first frame, median: rowmark %.2f MiB (goal: at most 6.5), xft_baseline %.2f MiB, frame_floor "
+      "  VmRSS at first frame, median: rowmark %.2f MiB (goal: at most 6.5), xft_baseline %.2f MiB, "
+      "frame_floor "
       "%.2f MiB, rowmark cold %.2f MiB\n\n",
       rss[0], rss[1], rss[2], rss[3]);
   std::printf("Resident memory and idle CPU, one more start each:\n");

@@ -1,9 +1,9 @@
 #include "gfx/font.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -13,22 +13,13 @@
 
 #include "gfx/font_cache.h"
 #include "gfx/fontconfig_library.h"
+#include "gfx/freetype_library.h"
 #include "gfx/startup_trace.h"
 #include "gfx/utf8.h"
 
 namespace gfx {
 
 namespace {
-
-// One FreeType library for the process. It is never freed, so faces held until exit stay valid.
-FT_Library Library() {
-  static FT_Library library = [] {
-    FT_Library lib = nullptr;
-    if (FT_Init_FreeType(&lib) != 0) throw std::runtime_error("cannot initialise FreeType");
-    return lib;
-  }();
-  return library;
-}
 
 void InitFontconfig() {
   static const bool ready = [] {
@@ -94,8 +85,8 @@ FontMatch MatchFont(const std::string& pattern, double pixelSize) {
 struct CacheState {
   std::string path;
   std::optional<font_cache::Request> pending;
-  FontMatch pendingMatch;
-  std::timespec readAt{};  // just before fontconfig read its configuration
+  std::weak_ptr<Font> pendingFont;  // whose metrics and glyphs go with the answer
+  std::timespec readAt{};           // just before fontconfig read its configuration
 };
 
 CacheState& Cache() {
@@ -122,6 +113,13 @@ std::vector<std::string> FontconfigInputs() {
   AddAll(Fontconfig().ConfigGetFontDirs(nullptr), inputs);
   if (const std::string& library = Fontconfig().file; !library.empty() && library.front() == '/')
     inputs.push_back(library);
+  // The glyphs kept are FreeType's, and which are kept is the program's.
+  if (const std::string& library = Freetype().file; !library.empty() && library.front() == '/')
+    inputs.push_back(library);
+  char exe[4096];
+  if (const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe);
+      n > 0 && n < static_cast<ssize_t>(sizeof exe))
+    inputs.emplace_back(exe, static_cast<std::size_t>(n));
   return inputs;
 }
 
@@ -129,7 +127,7 @@ std::vector<std::string> FontconfigInputs() {
 void SetPixelSize(FT_Face face, double size, const std::string& path) {
   if (FT_IS_SCALABLE(face)) {
     // A character size in points at 72 dpi is the size in pixels, without rounding it to whole pixels.
-    if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(size * 64.0)), 72, 72) != 0) {
+    if (Freetype().Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(size * 64.0)), 72, 72) != 0) {
       throw std::runtime_error("cannot size font '" + path + "'");
     }
   } else if (face->num_fixed_sizes > 0) {
@@ -140,7 +138,7 @@ void SetPixelSize(FT_Face face, double size, const std::string& path) {
         best = i;
       }
     }
-    FT_Select_Size(face, best);
+    Freetype().Select_Size(face, best);
   }
 }
 
@@ -172,7 +170,9 @@ RenderSettings RenderSettingsFor(const FontMatch& match, FT_Face face) {
 }  // namespace
 
 struct Font::Impl {
-  FT_Face face = nullptr;
+  FontMatch match;
+  FT_Face face = nullptr;  // opened at the first glyph that is not kept, when the font came from the cache
+  bool faceFailed = false;
   FT_Int32 loadFlags = FT_LOAD_DEFAULT;
   FT_Render_Mode renderMode = FT_RENDER_MODE_NORMAL;
 
@@ -180,7 +180,32 @@ struct Font::Impl {
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
   ~Impl() {
-    if (face) FT_Done_Face(face);
+    if (face) Freetype().Done_Face(face);
+  }
+
+  // The face at its size with its render settings; throws when it cannot be had.
+  void Open() {
+    if (Freetype().New_Face(Freetype().library, match.file.c_str(), match.index, &face) != 0) {
+      face = nullptr;
+      throw std::runtime_error("cannot open font file '" + match.file + "'");
+    }
+    SetPixelSize(face, match.pixelSize, match.file);
+    const RenderSettings render = RenderSettingsFor(match, face);
+    loadFlags = render.loadFlags;
+    renderMode = render.renderMode;
+  }
+
+  // For a glyph not kept: nullptr, said once, when the face cannot be had after all (its file
+  // removed since the start, say); the text then lacks those letters.
+  FT_Face Face() {
+    if (face || faceFailed) return face;
+    try {
+      Open();
+    } catch (const std::exception& error) {
+      faceFailed = true;
+      std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, error.what());
+    }
+    return face;
   }
 };
 
@@ -191,34 +216,29 @@ Font::~Font() = default;
 std::shared_ptr<Font> Font::Load(const std::string& pattern, double pixelSize) {
   CacheState& cache = Cache();
   const font_cache::Request request{pattern, pixelSize};
-  std::optional<FontMatch> cached = font_cache::Read(cache.path, request);
-  if (cached) StartupMark("font match from cache");
   auto impl = std::make_unique<Impl>();
-  // A kept answer whose file cannot be opened after all is asked of fontconfig again.
-  if (cached && FT_New_Face(Library(), cached->file.c_str(), cached->index, &impl->face) != 0) {
-    impl->face = nullptr;
-    cached.reset();
+  if (std::optional<font_cache::Entry> kept = font_cache::Read(cache.path, request)) {
+    StartupMark("font from cache");
+    impl->match = std::move(kept->match);
+    std::shared_ptr<Font> font(new Font(std::move(impl)));
+    font->ascent_ = kept->ascent;
+    font->descent_ = kept->descent;
+    font->file_ = font->impl_->match.file;
+    for (auto& [codePoint, glyph] : kept->glyphs) font->cache_.insert_or_assign(codePoint, std::move(glyph));
+    return font;
   }
-  if (!cached && !cache.path.empty()) clock_gettime(CLOCK_REALTIME, &cache.readAt);
-  const FontMatch match = cached ? *cached : MatchFont(pattern, pixelSize);
-  if (!cached && FT_New_Face(Library(), match.file.c_str(), match.index, &impl->face) != 0) {
-    impl->face = nullptr;
-    throw std::runtime_error("cannot open font file '" + match.file + "'");
-  }
-  if (!cached && !cache.path.empty()) {
-    cache.pending = request;
-    cache.pendingMatch = match;
-  }
+  if (!cache.path.empty()) clock_gettime(CLOCK_REALTIME, &cache.readAt);
+  impl->match = MatchFont(pattern, pixelSize);
+  impl->Open();
   FT_Face face = impl->face;
-  SetPixelSize(face, match.pixelSize, match.file);
-  const RenderSettings render = RenderSettingsFor(match, face);
-  impl->loadFlags = render.loadFlags;
-  impl->renderMode = render.renderMode;
-
   std::shared_ptr<Font> font(new Font(std::move(impl)));
   font->ascent_ = static_cast<int>(face->size->metrics.ascender >> 6);
   font->descent_ = static_cast<int>(-(face->size->metrics.descender >> 6));
-  font->file_ = match.file;
+  font->file_ = font->impl_->match.file;
+  if (!cache.path.empty()) {
+    cache.pending = request;
+    cache.pendingFont = font;
+  }
   StartupMark("font face loaded");
   return font;
 }
@@ -231,9 +251,13 @@ bool Font::SaveCache() {
   CacheState& cache = Cache();
   if (!cache.pending) return false;
   const font_cache::Request request = *std::exchange(cache.pending, std::nullopt);
+  const std::shared_ptr<Font> font = cache.pendingFont.lock();
+  if (!font) return false;
   // A cache that cannot be kept only costs the next start its time.
   try {
-    return font_cache::Write(cache.path, request, cache.pendingMatch, FontconfigInputs(), cache.readAt);
+    font_cache::Entry entry{font->impl_->match, font->ascent_, font->descent_, {}};
+    for (const auto& [codePoint, glyph] : font->cache_) entry.glyphs.emplace_back(codePoint, glyph);
+    return font_cache::Write(cache.path, request, entry, FontconfigInputs(), cache.readAt);
   } catch (const std::exception&) {
     return false;
   }
@@ -249,10 +273,10 @@ const Glyph& Font::GetGlyph(char32_t codePoint) {
   auto it = cache_.find(codePoint);
   if (it == cache_.end()) {
     Glyph glyph;
-    FT_Face face = impl_->face;
-    if (FT_Load_Char(face, codePoint, impl_->loadFlags) == 0 &&
+    FT_Face face = impl_->Face();
+    if (face && Freetype().Load_Char(face, codePoint, impl_->loadFlags) == 0 &&
         (face->glyph->format == FT_GLYPH_FORMAT_BITMAP ||
-         FT_Render_Glyph(face->glyph, impl_->renderMode) == 0)) {
+         Freetype().Render_Glyph(face->glyph, impl_->renderMode) == 0)) {
       const FT_GlyphSlot slot = face->glyph;
       const FT_Bitmap& bitmap = slot->bitmap;
       glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);

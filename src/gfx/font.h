@@ -17,6 +17,8 @@ struct Glyph {
   int height = 0;
   int advance = 0;                     // pen advance in whole pixels
   std::vector<std::uint8_t> coverage;  // width * height grayscale coverage, 0..255
+
+  bool operator==(const Glyph&) const = default;
 };
 
 // A face at one pixel size, found through fontconfig and rasterised with FreeType. Glyphs are

@@ -23,6 +23,9 @@ constexpr std::string_view kTempPrefix = "font-cache.";
 constexpr std::size_t kMaxBytes = 256 * 1024;
 constexpr std::size_t kMaxInputs = 2048;
 constexpr std::size_t kMaxConfigBytes = 4 * 1024 * 1024;
+constexpr std::size_t kMaxGlyphs = 256;
+constexpr int kMaxGlyphSide = 512;
+constexpr int kMaxOffset = 4096;
 // Seconds between an input's last change and fontconfig's reading of it for the state to be
 // kept: file times can be as coarse as that, and a change inside one tick would look like none.
 constexpr std::time_t kSettleSeconds = 2;
@@ -31,8 +34,8 @@ constexpr std::time_t kStaleTempSeconds = 3600;
 
 // What fontconfig reads from the environment, and what names the files it reads.
 constexpr const char* kEnvironment[] = {
-    "FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "FC_LANG",       "LANG",
-    "LANGUAGE",        "LC_ALL",          "LC_CTYPE",           "LC_MESSAGES",   "HOME",
+    "FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "FC_LANG",         "LANG",
+    "LANGUAGE",        "LC_ALL",          "LC_CTYPE",           "LC_MESSAGES",     "HOME",
     "XDG_CONFIG_HOME", "XDG_DATA_HOME",   "XDG_CACHE_HOME",     "XDG_CONFIG_DIRS", "XDG_DATA_DIRS",
 };
 
@@ -73,16 +76,17 @@ std::string Describe(const std::string& path, struct stat* info = nullptr) {
     return "error:" + std::to_string(errno);
   }
   if (info) *info = st;
-  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_mode) + ":" +
-         std::to_string(st.st_size) + ":" + std::to_string(Nanoseconds(st.st_mtim)) + ":" +
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_mode) +
+         ":" + std::to_string(st.st_size) + ":" + std::to_string(Nanoseconds(st.st_mtim)) + ":" +
          std::to_string(Nanoseconds(st.st_ctim));
 }
 
 std::string ExecutableName() {
   char buffer[4096];
   const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
-  return n > 0 && static_cast<std::size_t>(n) < sizeof buffer ? std::string(buffer, static_cast<std::size_t>(n))
-                                                               : std::string();
+  return n > 0 && static_cast<std::size_t>(n) < sizeof buffer
+             ? std::string(buffer, static_cast<std::size_t>(n))
+             : std::string();
 }
 
 // Everything before the inputs: what the answer was asked for and under which environment. A
@@ -95,7 +99,8 @@ std::string Preamble(const Request& request) {
   for (const char* name : kEnvironment) {
     const char* value = std::getenv(name);
     if (value && !Recordable(value)) return {};
-    text += std::string("env\t") + name + (value ? std::string("\tset\t") + value : std::string("\tunset")) + "\n";
+    text += std::string("env\t") + name + (value ? std::string("\tset\t") + value : std::string("\tunset")) +
+            "\n";
   }
   // fontconfig's rules may match on the program's name.
   const std::string exe = ExecutableName();
@@ -108,7 +113,8 @@ std::vector<std::string_view> Fields(std::string_view line) {
   std::vector<std::string_view> fields;
   for (std::size_t start = 0;;) {
     const std::size_t tab = line.find('\t', start);
-    fields.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+    fields.push_back(
+        line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
     if (tab == std::string_view::npos) return fields;
     start = tab + 1;
   }
@@ -129,8 +135,8 @@ bool ParseFlag(std::string_view text, bool& value) {
 
 std::string MatchLine(const FontMatch& m) {
   return "match\t" + m.file + "\t" + std::to_string(m.index) + "\t" + Number(m.pixelSize) + "\t" +
-         (m.antialias ? "1" : "0") + "\t" + (m.hinting ? "1" : "0") + "\t" + std::to_string(m.hintStyle) + "\t" +
-         (m.autohint ? "1" : "0") + "\t" + (m.embeddedBitmap ? "1" : "0") + "\n";
+         (m.antialias ? "1" : "0") + "\t" + (m.hinting ? "1" : "0") + "\t" + std::to_string(m.hintStyle) +
+         "\t" + (m.autohint ? "1" : "0") + "\t" + (m.embeddedBitmap ? "1" : "0") + "\n";
 }
 
 std::optional<FontMatch> ParseMatch(std::string_view line) {
@@ -140,13 +146,67 @@ std::optional<FontMatch> ParseMatch(std::string_view line) {
   m.file = std::string(f[1]);
   if (m.file.empty() || m.file.front() != '/') return std::nullopt;
   if (!ParseNumber(f[2], m.index) || m.index < 0 || m.index > 0xffff) return std::nullopt;
-  if (!ParseNumber(f[3], m.pixelSize) || !std::isfinite(m.pixelSize) || m.pixelSize <= 0 || m.pixelSize > 1000)
+  if (!ParseNumber(f[3], m.pixelSize) || !std::isfinite(m.pixelSize) || m.pixelSize <= 0 ||
+      m.pixelSize > 1000)
     return std::nullopt;
   if (!ParseFlag(f[4], m.antialias) || !ParseFlag(f[5], m.hinting) || !ParseFlag(f[7], m.autohint) ||
       !ParseFlag(f[8], m.embeddedBitmap))
     return std::nullopt;
   if (!ParseNumber(f[6], m.hintStyle) || m.hintStyle < 0 || m.hintStyle > 3) return std::nullopt;
   return m;
+}
+
+std::string MetricsLine(const Entry& e) {
+  return "metrics\t" + std::to_string(e.ascent) + "\t" + std::to_string(e.descent) + "\n";
+}
+
+bool ParseMetrics(std::string_view line, Entry& e) {
+  const std::vector<std::string_view> f = Fields(line);
+  return f.size() == 3 && f[0] == "metrics" && ParseNumber(f[1], e.ascent) && ParseNumber(f[2], e.descent) &&
+         e.ascent >= -kMaxOffset && e.ascent <= kMaxOffset && e.descent >= -kMaxOffset &&
+         e.descent <= kMaxOffset;
+}
+
+std::string GlyphLine(char32_t codePoint, const Glyph& g) {
+  static const char kHexDigits[] = "0123456789abcdef";
+  std::string line = "glyph\t" + std::to_string(static_cast<std::uint32_t>(codePoint)) + "\t" +
+                     std::to_string(g.left) + "\t" + std::to_string(g.top) + "\t" + std::to_string(g.width) +
+                     "\t" + std::to_string(g.height) + "\t" + std::to_string(g.advance) + "\t";
+  for (std::uint8_t c : g.coverage) {
+    line += kHexDigits[c >> 4];
+    line += kHexDigits[c & 15];
+  }
+  return line + "\n";
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool ParseGlyph(std::string_view line, Entry& e) {
+  const std::vector<std::string_view> f = Fields(line);
+  if (f.size() != 8 || f[0] != "glyph" || e.glyphs.size() >= kMaxGlyphs) return false;
+  std::uint32_t codePoint = 0;
+  Glyph g;
+  if (!ParseNumber(f[1], codePoint) || codePoint > 0x10ffff || !ParseNumber(f[2], g.left) ||
+      !ParseNumber(f[3], g.top) || !ParseNumber(f[4], g.width) || !ParseNumber(f[5], g.height) ||
+      !ParseNumber(f[6], g.advance))
+    return false;
+  for (int v : {g.left, g.top, g.advance})
+    if (v < -kMaxOffset || v > kMaxOffset) return false;
+  if (g.width < 0 || g.height < 0 || g.width > kMaxGlyphSide || g.height > kMaxGlyphSide) return false;
+  const std::size_t size = static_cast<std::size_t>(g.width) * static_cast<std::size_t>(g.height);
+  if (f[7].size() != 2 * size) return false;
+  g.coverage.resize(size);
+  for (std::size_t i = 0; i < size; ++i) {
+    const int high = HexDigit(f[7][2 * i]), low = HexDigit(f[7][2 * i + 1]);
+    if (high < 0 || low < 0) return false;
+    g.coverage[i] = static_cast<std::uint8_t>(high * 16 + low);
+  }
+  e.glyphs.emplace_back(static_cast<char32_t>(codePoint), std::move(g));
+  return true;
 }
 
 // The whole file, if it is a regular file of ours that only we may write, and not too large.
@@ -216,7 +276,7 @@ std::string DefaultPath() {
   return {};
 }
 
-std::optional<FontMatch> Read(const std::string& path, const Request& request) {
+std::optional<Entry> Read(const std::string& path, const Request& request) {
   if (path.empty()) return std::nullopt;
   const std::string expected = Preamble(request);
   if (expected.empty()) return std::nullopt;
@@ -233,30 +293,51 @@ std::optional<FontMatch> Read(const std::string& path, const Request& request) {
   if (body.substr(0, expected.size()) != expected) return std::nullopt;
 
   std::string_view rest = body.substr(expected.size());
-  const std::size_t matchEnd = rest.find('\n');
-  std::optional<FontMatch> match = ParseMatch(rest.substr(0, matchEnd));
-  if (!match) return std::nullopt;
-  rest.remove_prefix(matchEnd + 1);
+  auto nextLine = [&rest] {
+    const std::size_t end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end + 1);
+    return line;
+  };
+  Entry entry;
+  std::optional<FontMatch> match = ParseMatch(nextLine());
+  if (!match || rest.empty() || !ParseMetrics(nextLine(), entry)) return std::nullopt;
+  entry.match = std::move(*match);
+  while (rest.substr(0, 6) == "glyph\t")
+    if (!ParseGlyph(nextLine(), entry)) return std::nullopt;
   bool fontFileSeen = false;
   while (!rest.empty()) {
-    const std::size_t lineEnd = rest.find('\n');
-    const std::vector<std::string_view> f = Fields(rest.substr(0, lineEnd));
-    rest.remove_prefix(lineEnd + 1);
+    const std::vector<std::string_view> f = Fields(nextLine());
     if (f.size() != 3 || f[0] != "input" || f[2].empty() || f[2].front() != '/') return std::nullopt;
     const std::string inputPath(f[2]);
     if (Describe(inputPath) != f[1]) return std::nullopt;
-    fontFileSeen = fontFileSeen || inputPath == match->file;
+    fontFileSeen = fontFileSeen || inputPath == entry.match.file;
   }
   if (!fontFileSeen) return std::nullopt;
-  return match;
+  return entry;
 }
 
-bool Write(const std::string& path, const Request& request, const FontMatch& match,
+bool Write(const std::string& path, const Request& request, const Entry& entry,
            const std::vector<std::string>& inputs, std::timespec readAt) {
+  const FontMatch& match = entry.match;
   if (path.empty() || path.front() != '/') return false;
   std::string text = Preamble(request);
-  if (text.empty() || !Recordable(match.file) || match.file.empty() || match.file.front() != '/') return false;
+  if (text.empty() || !Recordable(match.file) || match.file.empty() || match.file.front() != '/')
+    return false;
   text += MatchLine(match);
+  text += MetricsLine(entry);
+  if (entry.glyphs.size() > kMaxGlyphs) return false;
+  for (const auto& [codePoint, glyph] : entry.glyphs) {
+    // One a reader would refuse is left to FreeType.
+    const bool storable = glyph.width >= 0 && glyph.height >= 0 && glyph.width <= kMaxGlyphSide &&
+                          glyph.height <= kMaxGlyphSide &&
+                          glyph.coverage.size() == static_cast<std::size_t>(glyph.width) *
+                                                       static_cast<std::size_t>(glyph.height) &&
+                          std::abs(glyph.left) <= kMaxOffset && std::abs(glyph.top) <= kMaxOffset &&
+                          std::abs(glyph.advance) <= kMaxOffset &&
+                          static_cast<std::uint32_t>(codePoint) <= 0x10ffff;
+    if (storable) text += GlyphLine(codePoint, glyph);
+  }
   std::vector<std::string> all = inputs;
   all.push_back(match.file);
   std::sort(all.begin(), all.end());

@@ -4,8 +4,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "gfx/font.h"
 #include "gfx/font_match.h"
 
 namespace gfx::font_cache {
@@ -22,19 +24,30 @@ struct Request {
   double pixelSize = 0;
 };
 
+// What is kept for a request: fontconfig's match, the face's metrics at that size, and glyphs
+// FreeType rendered with those settings (the first frame's), so that such a start needs neither.
+struct Entry {
+  FontMatch match;
+  int ascent = 0;
+  int descent = 0;
+  std::vector<std::pair<char32_t, Glyph>> glyphs;
+
+  bool operator==(const Entry&) const = default;
+};
+
 // $XDG_CACHE_HOME/rowmark/font-cache, else $HOME/.cache/rowmark/font-cache; empty when neither
 // names an absolute directory.
 std::string DefaultPath();
 
-// The match kept in `path` for `request`, when the file is ours, well formed, and made from
+// The entry kept in `path` for `request`, when the file is ours, well formed, and made from
 // inputs that are all as they were.
-std::optional<FontMatch> Read(const std::string& path, const Request& request);
+std::optional<Entry> Read(const std::string& path, const Request& request);
 
-// Keeps `match` for `request` in `path`, replacing the file atomically, with the state of
+// Keeps `entry` for `request` in `path`, replacing the file atomically, with the state of
 // `inputs` (the matched file is always among them). Nothing is written, and false returned, when
 // an input changed at or after `readAt` (when fontconfig read them) or too shortly before it to
 // tell that state apart from a later change, when a path cannot be recorded, or on any error.
-bool Write(const std::string& path, const Request& request, const FontMatch& match,
+bool Write(const std::string& path, const Request& request, const Entry& entry,
            const std::vector<std::string>& inputs, std::timespec readAt);
 
 // The paths a fontconfig configuration file includes (absolute; each candidate place a relative

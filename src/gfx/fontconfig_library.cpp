@@ -13,7 +13,8 @@ constexpr const char* kSoname = "libfontconfig.so.1";
 template <class F>
 void Bind(void* handle, const char* name, F& function) {
   function = reinterpret_cast<F>(dlsym(handle, name));
-  if (!function) throw std::runtime_error(std::string("cannot initialise fontconfig: ") + kSoname + " has no " + name);
+  if (!function)
+    throw std::runtime_error(std::string("cannot initialise fontconfig: ") + kSoname + " has no " + name);
 }
 
 FontconfigLibrary Load() {

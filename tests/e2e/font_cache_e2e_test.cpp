@@ -1,6 +1,8 @@
 // The program keeps fontconfig's answer between starts: a start after the configuration changed
 // uses the new settings, and a damaged cache is only a slower start.
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -33,6 +35,24 @@ std::string Configuration(const std::string& cacheFolder, bool antialias) {
          "</fontconfig>\n";
 }
 
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A cache file's text with its last line, the hash of the rest, made anew.
+std::string Resealed(const std::string& text) {
+  const std::string body = text.substr(0, text.rfind("end\t"));
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (unsigned char c : body) {
+    hash ^= c;
+    hash *= 0x100000001b3ull;
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  return body + "end\t" + hex + "\n";
+}
+
 class FontCacheE2E : public RowmarkE2E {
  protected:
   FontCacheE2E() {
@@ -62,9 +82,10 @@ class FontCacheE2E : public RowmarkE2E {
     auto found = client.FindWindow("Form1");
     EXPECT_TRUE(found) << program->Stderr();
     if (found) window = *found;
-    EXPECT_TRUE(WaitFor([&] { return program->Stderr().find("startup-trace end") != std::string::npos; }, 10s));
+    EXPECT_TRUE(
+        WaitFor([&] { return program->Stderr().find("startup-trace end") != std::string::npos; }, 10s));
     const std::string trace = program->Stderr();
-    if (trace.find("font match from cache") != std::string::npos) return "cache";
+    if (trace.find("font from cache") != std::string::npos) return "cache";
     if (trace.find("fontconfig loaded") != std::string::npos) return "fontconfig";
     return "neither: " + trace;
   }
@@ -120,24 +141,31 @@ TEST_F(FontCacheE2E, ADamagedCacheOnlyCostsTheStartItsTime) {
   ASSERT_TRUE(WaitCacheKept());
   program.reset();
 
-  std::string kept;
-  {
-    std::ifstream in(cacheFile, std::ios::binary);
-    kept.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  const std::string kept = ReadFile(cacheFile);
   ASSERT_GT(kept.size(), 100u);
   // Cut short where a crash could have left it, were it not renamed into place whole.
   std::ofstream(cacheFile, std::ios::binary | std::ios::trunc) << kept.substr(0, kept.size() / 2);
   EXPECT_EQ(Start(), "fontconfig");
   EXPECT_EQ(CountDifferences(Text(), text), 0);
   // The next one kept replaces it.
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        std::ifstream in(cacheFile, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) == kept;
-      },
-      5s));
+  EXPECT_TRUE(WaitFor([&] { return ReadFile(cacheFile) == kept; }, 5s));
   program.reset();
+  EXPECT_EQ(Start(), "cache");
+  EXPECT_EQ(CountDifferences(Text(), text), 0);
+}
+
+TEST_F(FontCacheE2E, AGlyphNotKeptIsRenderedAsBefore) {
+  EXPECT_EQ(Start(), "fontconfig");
+  const gfx::PixelBuffer text = Text();
+  ASSERT_TRUE(WaitCacheKept());
+  program.reset();
+
+  // Without its "B": the font comes from the cache, that letter from FreeType.
+  std::string kept = ReadFile(cacheFile);
+  const std::size_t b = kept.find("\nglyph\t66\t");
+  ASSERT_NE(b, std::string::npos);
+  kept.erase(b + 1, kept.find('\n', b + 1) - b);
+  std::ofstream(cacheFile, std::ios::binary | std::ios::trunc) << Resealed(kept);
   EXPECT_EQ(Start(), "cache");
   EXPECT_EQ(CountDifferences(Text(), text), 0);
 }

@@ -87,9 +87,14 @@ class FontCacheTest : public testing::Test {
     WriteText(config, "<fontconfig/>");
     fs::create_directory(folder);
     WriteText(fontFile, "not really a font");
-    match.file = fontFile;
-    match.pixelSize = 12;
-    match.hintStyle = 1;
+    entry.match.file = fontFile;
+    entry.match.pixelSize = 12;
+    entry.match.hintStyle = 1;
+    entry.ascent = 12;
+    entry.descent = 3;
+    entry.glyphs = {{U'A', Glyph{0, 9, 2, 2, 7, {0, 128, 255, 64}}},
+                    {U'\u00e9', Glyph{1, 8, 1, 1, 6, {200}}},
+                    {U' ', Glyph{0, 0, 0, 0, 4, {}}}};
     unsetenv("FONTCONFIG_FILE");
   }
   ~FontCacheTest() override {
@@ -99,20 +104,20 @@ class FontCacheTest : public testing::Test {
 
   std::vector<std::string> Inputs() const { return {config, folder, absent}; }
   // As if fontconfig had read the inputs a few seconds after they were made.
-  bool Keep() { return font_cache::Write(cache, request, match, Inputs(), SecondsFromNow(5)); }
-  std::optional<FontMatch> Look() const { return font_cache::Read(cache, request); }
+  bool Keep() { return font_cache::Write(cache, request, entry, Inputs(), SecondsFromNow(5)); }
+  std::optional<font_cache::Entry> Look() const { return font_cache::Read(cache, request); }
 
   SavedEnvironment environment_{{"FONTCONFIG_FILE"}};
   std::string root;
   std::string config, folder, fontFile, absent, cache;
   font_cache::Request request{"sans-serif", 12};
-  FontMatch match;
+  font_cache::Entry entry;
 };
 
 TEST_F(FontCacheTest, KeepsTheMatchWhileItsInputsAreUnchanged) {
   EXPECT_FALSE(Look());
   ASSERT_TRUE(Keep());
-  EXPECT_EQ(Look(), match);
+  EXPECT_EQ(Look(), entry);
   // Private, as the rest of the cache home.
   struct stat st {};
   ASSERT_EQ(stat(cache.c_str(), &st), 0);
@@ -120,7 +125,8 @@ TEST_F(FontCacheTest, KeepsTheMatchWhileItsInputsAreUnchanged) {
   ASSERT_EQ(stat(fs::path(cache).parent_path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   // Nothing else is left beside it.
-  EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(cache).parent_path()), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(cache).parent_path()), fs::directory_iterator()),
+            1);
 }
 
 TEST_F(FontCacheTest, AnyChangeToWhatTheMatchCameFromAsksFontconfigAgain) {
@@ -130,14 +136,16 @@ TEST_F(FontCacheTest, AnyChangeToWhatTheMatchCameFromAsksFontconfigAgain) {
   };
   const Case cases[] = {
       {"configuration rewritten, same size", [](FontCacheTest& t) { WriteText(t.config, "<fontconfig/>"); }},
-      {"configuration grown", [](FontCacheTest& t) { WriteText(t.config, "<fontconfig><dir>x</dir></fontconfig>"); }},
+      {"configuration grown",
+       [](FontCacheTest& t) { WriteText(t.config, "<fontconfig><dir>x</dir></fontconfig>"); }},
       {"configuration replaced by rename",
        [](FontCacheTest& t) {
          WriteText(t.root + "/new.conf", "<fontconfig/>");
          fs::rename(t.root + "/new.conf", t.config);
        }},
       {"configuration removed", [](FontCacheTest& t) { fs::remove(t.config); }},
-      {"file added to an included folder", [](FontCacheTest& t) { WriteText(t.folder + "/10-new.conf", "x"); }},
+      {"file added to an included folder",
+       [](FontCacheTest& t) { WriteText(t.folder + "/10-new.conf", "x"); }},
       {"missing include now there", [](FontCacheTest& t) { WriteText(t.absent, "<fontconfig/>"); }},
       {"font file changed", [](FontCacheTest& t) { WriteText(t.fontFile, "another font!!!!!"); }},
       {"only a time changed",
@@ -158,7 +166,7 @@ TEST_F(FontCacheTest, AnyChangeToWhatTheMatchCameFromAsksFontconfigAgain) {
     fs::remove(absent);
     fs::remove(folder + "/10-new.conf");
     ASSERT_TRUE(Keep());
-    ASSERT_EQ(Look(), match);
+    ASSERT_EQ(Look(), entry);
     // File times come from a clock that ticks every few milliseconds.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     c.change(*this);
@@ -168,16 +176,16 @@ TEST_F(FontCacheTest, AnyChangeToWhatTheMatchCameFromAsksFontconfigAgain) {
 
 TEST_F(FontCacheTest, InputsChangedTooRecentlyAreNotKept) {
   // Changed while fontconfig read it, or just before: a later change could keep the same times.
-  EXPECT_FALSE(font_cache::Write(cache, request, match, Inputs(), SecondsFromNow(0)));
+  EXPECT_FALSE(font_cache::Write(cache, request, entry, Inputs(), SecondsFromNow(0)));
   EXPECT_FALSE(fs::exists(cache));
-  EXPECT_FALSE(font_cache::Write(cache, request, match, Inputs(), SecondsFromNow(-60)));
-  EXPECT_TRUE(font_cache::Write(cache, request, match, Inputs(), SecondsFromNow(3)));
+  EXPECT_FALSE(font_cache::Write(cache, request, entry, Inputs(), SecondsFromNow(-60)));
+  EXPECT_TRUE(font_cache::Write(cache, request, entry, Inputs(), SecondsFromNow(3)));
 }
 
 TEST_F(FontCacheTest, PathsItCannotRecordAreNotKept) {
-  EXPECT_FALSE(font_cache::Write(cache, request, match, {config, "relative/path"}, SecondsFromNow(5)));
-  EXPECT_FALSE(font_cache::Write(cache, request, match, {config, root + "/tab\there"}, SecondsFromNow(5)));
-  EXPECT_FALSE(font_cache::Write("relative/cache", request, match, Inputs(), SecondsFromNow(5)));
+  EXPECT_FALSE(font_cache::Write(cache, request, entry, {config, "relative/path"}, SecondsFromNow(5)));
+  EXPECT_FALSE(font_cache::Write(cache, request, entry, {config, root + "/tab\there"}, SecondsFromNow(5)));
+  EXPECT_FALSE(font_cache::Write("relative/cache", request, entry, Inputs(), SecondsFromNow(5)));
   setenv("FONTCONFIG_FILE", "line\nbreak", 1);
   EXPECT_FALSE(Keep());
   EXPECT_FALSE(fs::exists(cache));
@@ -190,8 +198,13 @@ TEST_F(FontCacheTest, DamagedOrForeignFilesAreIgnored) {
   const std::size_t matchAt = body.find("\nmatch\t") + 1;
   const std::string beforeMatch = body.substr(0, matchAt);
   const std::string matchLine = body.substr(matchAt, body.find('\n', matchAt) + 1 - matchAt);
-  const std::string inputs = body.substr(matchAt + matchLine.size());
-  auto withMatch = [&](const std::string& line) { return Sealed(beforeMatch + line + inputs); };
+  const std::string rest = body.substr(matchAt + matchLine.size());
+  auto withMatch = [&](const std::string& line) { return Sealed(beforeMatch + line + rest); };
+  // The same with the line starting `prefix` after the match replaced.
+  auto withLine = [&](const std::string& prefix, const std::string& line) {
+    const std::size_t at = rest.find(prefix);
+    return Sealed(beforeMatch + matchLine + rest.substr(0, at) + line + rest.substr(rest.find('\n', at) + 1));
+  };
   const std::string font = fontFile;
   struct Case {
     const char* what;
@@ -201,7 +214,8 @@ TEST_F(FontCacheTest, DamagedOrForeignFilesAreIgnored) {
       {"empty", ""},
       {"cut short", good.substr(0, good.size() / 2)},
       {"without its last byte", good.substr(0, good.size() - 1)},
-      {"a byte changed", [&] {
+      {"a byte changed",
+       [&] {
          std::string s = good;
          s[s.find("match\t") + 7] ^= 1;
          return s;
@@ -219,8 +233,17 @@ TEST_F(FontCacheTest, DamagedOrForeignFilesAreIgnored) {
       {"flag not 0 or 1", withMatch("match\t" + font + "\t0\t12\t2\t1\t1\t0\t0\n")},
       {"a field too many", withMatch("match\t" + font + "\t0\t12\t1\t1\t1\t0\t0\t0\n")},
       {"trailing characters in a number", withMatch("match\t" + font + "\t0x\t12\t1\t1\t1\t0\t0\n")},
+      {"metrics missing", withLine("metrics\t", "")},
+      {"metrics not numbers", withLine("metrics\t", "metrics\t12\tthree\n")},
+      {"coverage short of its size", withLine("glyph\t65\t", "glyph\t65\t0\t9\t2\t2\t7\t0080ff\n")},
+      {"coverage not hex", withLine("glyph\t65\t", "glyph\t65\t0\t9\t2\t2\t7\t0080fg40\n")},
+      {"coverage in capitals", withLine("glyph\t65\t", "glyph\t65\t0\t9\t2\t2\t7\t0080FF40\n")},
+      {"glyph too large", withLine("glyph\t65\t", "glyph\t65\t0\t9\t100000\t0\t7\t\n")},
+      {"negative glyph size", withLine("glyph\t65\t", "glyph\t65\t0\t9\t-2\t-2\t7\t0080ff40\n")},
+      {"not a code point", withLine("glyph\t65\t", "glyph\t1114112\t0\t9\t2\t2\t7\t0080ff40\n")},
+      {"glyph after the inputs", Sealed(body + "glyph\t66\t0\t0\t0\t0\t4\t\n")},
       {"relative input", Sealed(body + "input\tabsent\tsomewhere\n")},
-      {"unknown line", Sealed(body + "glyph\t65\n")},
+      {"unknown line", Sealed(body + "kerning\t65\n")},
       {"input without its state", Sealed(body + "input\t" + config + "\n")},
   };
   for (const Case& c : cases) {
@@ -231,11 +254,11 @@ TEST_F(FontCacheTest, DamagedOrForeignFilesAreIgnored) {
   }
   // The hand-written files above are refused for their content, not for how they were written.
   WriteText(cache, withMatch(matchLine));
-  EXPECT_EQ(Look(), match);
+  EXPECT_EQ(Look(), entry);
   // And a damaged file is simply replaced by the next one kept.
   WriteText(cache, "damaged");
   ASSERT_TRUE(Keep());
-  EXPECT_EQ(Look(), match);
+  EXPECT_EQ(Look(), entry);
 }
 
 TEST_F(FontCacheTest, OnlyAPrivateRegularFileIsRead) {
@@ -245,7 +268,7 @@ TEST_F(FontCacheTest, OnlyAPrivateRegularFileIsRead) {
   chmod(cache.c_str(), 0622);
   EXPECT_FALSE(Look());
   chmod(cache.c_str(), 0600);
-  ASSERT_EQ(Look(), match);
+  ASSERT_EQ(Look(), entry);
 
   // A link to a good file is not followed.
   const std::string elsewhere = root + "/elsewhere";
@@ -326,8 +349,11 @@ TEST(FontCacheIncludesTest, NamesEveryPlaceAnIncludeCanResolveTo) {
       "  <dir>/usr/share/fonts</dir>\n"
       "</fontconfig>\n";
   const std::vector<std::string> expected = {
-      "/home/ann/.config/fontconfig/conf.d", "/home/ann/.fonts.conf", "/etc/fonts/local.conf",
-      "/opt/fc/conf.d", "/etc/fonts/conf.d",
+      "/home/ann/.config/fontconfig/conf.d",
+      "/home/ann/.fonts.conf",
+      "/etc/fonts/local.conf",
+      "/opt/fc/conf.d",
+      "/etc/fonts/conf.d",
   };
   EXPECT_EQ(font_cache::IncludedPaths(text, "/opt/fc/fonts.conf"), expected);
   EXPECT_TRUE(font_cache::IncludedPaths("<include>unterminated", "/etc/fonts/fonts.conf").empty());

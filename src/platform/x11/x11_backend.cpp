@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 
+#include "gfx/startup_trace.h"
 #include "platform/x11/clipboard_owner.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/desktop_settings.h"
@@ -16,7 +17,6 @@
 #include "platform/x11/presenter.h"
 #include "platform/x11/startup_notification.h"
 #include "platform/x11/wire/icon_property.h"
-#include "gfx/startup_trace.h"
 
 namespace platform {
 namespace {
