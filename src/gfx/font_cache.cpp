@@ -69,16 +69,28 @@ std::int64_t Nanoseconds(const std::timespec& t) {
 }
 
 // A file's or folder's state as recorded: what changes when it is replaced, written, or made.
-std::string Describe(const std::string& path, struct stat* info = nullptr) {
+// Written into `buffer`, which it returns a view of; reading a cache does this for every input.
+std::string_view Describe(const char* path, char (&buffer)[160], struct stat* info = nullptr) {
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0) {
+  if (stat(path, &st) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return "absent";
-    return "error:" + std::to_string(errno);
+    const int n = std::snprintf(buffer, sizeof buffer, "error:%d", errno);
+    return std::string_view(buffer, static_cast<std::size_t>(n));
   }
   if (info) *info = st;
-  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_mode) +
-         ":" + std::to_string(st.st_size) + ":" + std::to_string(Nanoseconds(st.st_mtim)) + ":" +
-         std::to_string(Nanoseconds(st.st_ctim));
+  char* out = buffer;
+  char* const end = buffer + sizeof buffer;
+  auto put = [&](auto value, bool last) {
+    out = std::to_chars(out, end, value).ptr;
+    if (!last && out < end) *out++ = ':';
+  };
+  put(static_cast<std::uint64_t>(st.st_dev), false);
+  put(static_cast<std::uint64_t>(st.st_ino), false);
+  put(static_cast<std::uint32_t>(st.st_mode), false);
+  put(static_cast<std::int64_t>(st.st_size), false);
+  put(Nanoseconds(st.st_mtim), false);
+  put(Nanoseconds(st.st_ctim), true);
+  return std::string_view(buffer, static_cast<std::size_t>(out - buffer));
 }
 
 std::string ExecutableName() {
@@ -306,11 +318,23 @@ std::optional<Entry> Read(const std::string& path, const Request& request) {
   while (rest.substr(0, 6) == "glyph\t")
     if (!ParseGlyph(nextLine(), entry)) return std::nullopt;
   bool fontFileSeen = false;
+  char inputName[4096];
+  char state[160];
   while (!rest.empty()) {
-    const std::vector<std::string_view> f = Fields(nextLine());
-    if (f.size() != 3 || f[0] != "input" || f[2].empty() || f[2].front() != '/') return std::nullopt;
-    const std::string inputPath(f[2]);
-    if (Describe(inputPath) != f[1]) return std::nullopt;
+    // input <tab> state <tab> path
+    std::string_view line = nextLine();
+    if (line.substr(0, 6) != "input\t") return std::nullopt;
+    line.remove_prefix(6);
+    const std::size_t tab = line.find('\t');
+    if (tab == std::string_view::npos) return std::nullopt;
+    const std::string_view recorded = line.substr(0, tab);
+    const std::string_view inputPath = line.substr(tab + 1);
+    if (inputPath.empty() || inputPath.front() != '/' || inputPath.size() >= sizeof inputName ||
+        inputPath.find('\t') != std::string_view::npos)
+      return std::nullopt;
+    inputPath.copy(inputName, inputPath.size());
+    inputName[inputPath.size()] = '\0';
+    if (Describe(inputName, state) != recorded) return std::nullopt;
     fontFileSeen = fontFileSeen || inputPath == entry.match.file;
   }
   if (!fontFileSeen) return std::nullopt;
@@ -347,11 +371,14 @@ bool Write(const std::string& path, const Request& request, const Entry& entry,
   for (const std::string& input : all) {
     if (input.empty() || input.front() != '/' || !Recordable(input)) return false;
     struct stat st {};
-    const std::string state = Describe(input, &st);
-    if (state != "absent" && state.compare(0, 6, "error:") != 0 &&
+    char buffer[160];
+    const std::string_view state = Describe(input.c_str(), buffer, &st);
+    if (state != "absent" && state.substr(0, 6) != "error:" &&
         (Nanoseconds(st.st_mtim) > newest || Nanoseconds(st.st_ctim) > newest))
       return false;
-    text += "input\t" + state + "\t" + input + "\n";
+    text += "input\t";
+    text += state;
+    text += "\t" + input + "\n";
   }
   text += "end\t" + Hex(Fnv1a(text)) + "\n";
   if (text.size() > kMaxBytes) return false;
