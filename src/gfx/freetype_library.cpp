@@ -13,7 +13,8 @@ constexpr const char* kSoname = "libfreetype.so.6";
 template <class F>
 void Bind(void* handle, const char* name, F& function) {
   function = reinterpret_cast<F>(dlsym(handle, name));
-  if (!function) throw std::runtime_error(std::string("cannot initialise FreeType: ") + kSoname + " has no " + name);
+  if (!function)
+    throw std::runtime_error(std::string("cannot initialise FreeType: ") + kSoname + " has no " + name);
 }
 
 FreetypeLibrary Load() {

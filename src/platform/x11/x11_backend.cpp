@@ -235,7 +235,10 @@ gfx::Rect X11Backend::ScreenRect(WindowId window) {
 }
 
 Metrics X11Backend::GetMetrics() {
-  return settings_.Current();
+  // Until the first frame is out, without the round trip to find the settings manager: the
+  // double-click time is not wanted before the first press, and a press that comes that early
+  // has the default.
+  return idleWorkDone_ ? settings_.Current() : settings_.Initial();
 }
 
 void X11Backend::DoIdleWork() {
@@ -245,6 +248,7 @@ void X11Backend::DoIdleWork() {
     gfx::StartupTraceEnd();
     Bool supported = False;
     XkbSetDetectableAutoRepeat(connection_.Dpy(), True, &supported);
+    settings_.Current();
     connection_.ProbeShm();
     // The first frame is on screen: a launcher's busy cursor may end.
     startup_.Complete();
