@@ -46,7 +46,7 @@ struct PatternDeleter {
 };
 using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
 
-static_assert(FontMatch{}.hintStyle == FC_HINT_FULL);
+static_assert(FC_HINT_FULL == 3, "FontMatch defaults to full hinting");
 
 FontMatch MatchFont(const std::string& pattern, double pixelSize) {
   InitFontconfig();

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 namespace gfx::font_cache {
 namespace {
@@ -304,11 +305,18 @@ std::optional<Entry> Read(const std::string& path, const Request& request) {
   if (text.substr(endLine + 1) != "end\t" + Hex(Fnv1a(body)) + "\n") return std::nullopt;
   if (body.substr(0, expected.size()) != expected) return std::nullopt;
 
-  std::string_view rest = body.substr(expected.size());
+  char state[160];
+  return ParseRecords(body.substr(expected.size()), [&state](const char* input, std::string_view recorded) {
+    return Describe(input, state) == recorded;
+  });
+}
+
+std::optional<Entry> ParseRecords(std::string_view rest,
+                                  const std::function<bool(const char*, std::string_view)>& unchanged) {
   auto nextLine = [&rest] {
     const std::size_t end = rest.find('\n');
     const std::string_view line = rest.substr(0, end);
-    rest.remove_prefix(end + 1);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
     return line;
   };
   Entry entry;
@@ -319,7 +327,6 @@ std::optional<Entry> Read(const std::string& path, const Request& request) {
     if (!ParseGlyph(nextLine(), entry)) return std::nullopt;
   bool fontFileSeen = false;
   char inputName[4096];
-  char state[160];
   while (!rest.empty()) {
     // input <tab> state <tab> path
     std::string_view line = nextLine();
@@ -330,11 +337,11 @@ std::optional<Entry> Read(const std::string& path, const Request& request) {
     const std::string_view recorded = line.substr(0, tab);
     const std::string_view inputPath = line.substr(tab + 1);
     if (inputPath.empty() || inputPath.front() != '/' || inputPath.size() >= sizeof inputName ||
-        inputPath.find('\t') != std::string_view::npos)
+        inputPath.find_first_of(std::string_view("\t\0", 2)) != std::string_view::npos)
       return std::nullopt;
     inputPath.copy(inputName, inputPath.size());
     inputName[inputPath.size()] = '\0';
-    if (Describe(inputName, state) != recorded) return std::nullopt;
+    if (!unchanged(inputName, recorded)) return std::nullopt;
     fontFileSeen = fontFileSeen || inputPath == entry.match.file;
   }
   if (!fontFileSeen) return std::nullopt;

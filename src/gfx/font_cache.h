@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,11 @@ std::string DefaultPath();
 // The entry kept in `path` for `request`, when the file is ours, well formed, and made from
 // inputs that are all as they were.
 std::optional<Entry> Read(const std::string& path, const Request& request);
+
+// The records of a cache file, between its request and environment lines and its hash line: the
+// entry, when every line is well formed and `unchanged(path, state)` holds for each input recorded.
+std::optional<Entry> ParseRecords(
+    std::string_view records, const std::function<bool(const char* path, std::string_view state)>& unchanged);
 
 // Keeps `entry` for `request` in `path`, replacing the file atomically, with the state of
 // `inputs` (the matched file is always among them). Nothing is written, and false returned, when
