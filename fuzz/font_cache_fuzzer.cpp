@@ -20,8 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       m.hintStyle < 0 || m.hintStyle > 3)
     std::abort();
   for (const auto& [codePoint, glyph] : entry->glyphs) {
-    if (codePoint > 0x10ffff || glyph.width < 0 || glyph.height < 0 || glyph.width > 512 || glyph.height > 512 ||
-        glyph.coverage.size() != static_cast<std::size_t>(glyph.width) * static_cast<std::size_t>(glyph.height))
+    if (codePoint > 0x10ffff || glyph.width < 0 || glyph.height < 0 || glyph.width > 512 ||
+        glyph.height > 512 ||
+        glyph.coverage.size() !=
+            static_cast<std::size_t>(glyph.width) * static_cast<std::size_t>(glyph.height))
       std::abort();
   }
   return 0;

@@ -277,8 +277,10 @@ class Launcher {
 
   // Spawns `path`, waits for its finished frame and leaves it running; pid < 0 when it never came.
   // The window's pixels of that frame are kept in LastFrame().
+  // With `exact`, the frame is finished only once the window shows exactly those pixels.
   Run Start(ScreenReader& screen, const std::string& path, pid_t& pid, std::string& failure,
-            const std::vector<std::string>& extraEnv = {}, int traceFd = -1) {
+            const std::vector<std::string>& extraEnv = {}, int traceFd = -1,
+            const std::vector<Rgb>* exact = nullptr) {
     Run run;
     const std::int64_t interval = static_cast<std::int64_t>(options_.intervalUs) * 1000;
     const std::int64_t start = NowNs();
@@ -306,7 +308,8 @@ class Launcher {
       }
       if (screen.Pixel(kGateX, kGateY) != kRed) continue;
       lastFrame_ = screen.WindowPixels();
-      lastMiss = CheckFrame(lastFrame_);
+      lastMiss = exact ? (lastFrame_ == *exact ? std::string() : std::string("a pixel of the exact frame"))
+                       : CheckFrame(lastFrame_);
       if (!lastMiss.empty()) continue;
       run.finishedMs = static_cast<double>(polled - start) / 1e6;
       if (run.firstPixelsMs < 0) run.firstPixelsMs = run.finishedMs;
@@ -356,6 +359,7 @@ struct Program {
   const char* name;
   std::string path;
   std::vector<std::string> env;  // added to the environment it starts in
+  bool showsRowmarksFrame;       // its finished frame is rowmark's own, pixel for pixel
   std::vector<Run> runs;
   int failures = 0;
   std::string lastFailure;
@@ -442,7 +446,8 @@ struct PhaseSamples {
 };
 
 // rowmark's own start-up trace over `runs` more starts: the median of each phase.
-void PrintPhases(ScreenReader& screen, Launcher& launcher, const Options& options) {
+void PrintPhases(ScreenReader& screen, Launcher& launcher, const Options& options,
+                 const std::vector<Rgb>* exact) {
   std::vector<PhaseSamples> phases;
   std::vector<double> finished;
   int failures = 0;
@@ -451,7 +456,7 @@ void PrintPhases(ScreenReader& screen, Launcher& launcher, const Options& option
     if (pipe2(fds, O_CLOEXEC) != 0) Die("cannot make a pipe");
     pid_t pid = -1;
     std::string failure;
-    Run run = launcher.Start(screen, options.rowmark, pid, failure, {}, fds[1]);
+    Run run = launcher.Start(screen, options.rowmark, pid, failure, {}, fds[1], exact);
     close(fds[1]);
     const std::string text = pid > 0 ? ReadTrace(fds[0], 2000) : std::string();
     close(fds[0]);
@@ -519,10 +524,10 @@ void Measure(const std::string& display, const Options& options) {
   // rowmark as every start after the first finds it, with fontconfig's answer kept, and as a start
   // without one (the first, or the first after the fonts or their configuration changed).
   Program programs[kPrograms] = {
-      {"rowmark", options.rowmark, {}, {}, 0, {}},
-      {"xft_baseline", options.baseline, {}, {}, 0, {}},
-      {"frame_floor", options.floor, {}, {}, 0, {}},
-      {"rowmark cold", options.rowmark, {"XDG_CACHE_HOME=/dev/null/no-cache"}, {}, 0, {}}};
+      {"rowmark", options.rowmark, {}, true, {}, 0, {}},
+      {"xft_baseline", options.baseline, {}, false, {}, 0, {}},
+      {"frame_floor", options.floor, {}, true, {}, 0, {}},
+      {"rowmark cold", options.rowmark, {"XDG_CACHE_HOME=/dev/null/no-cache"}, true, {}, 0, {}}};
 
   // One unmeasured start each warms the page cache and fontconfig's cache files, and lets rowmark
   // keep its answer; the floor's frame must be the one rowmark shows.
@@ -533,11 +538,15 @@ void Measure(const std::string& display, const Options& options) {
     std::string failure;
     launcher.Start(screen, p.path, pid, failure, p.env);
     if (pid < 0) Die(std::string(p.name) + ": " + failure);
-    frames[i] = launcher.LastFrame();
     SleepMs(300);
+    frames[i] = screen.WindowPixels();
     launcher.Stop(screen, pid);
   }
   const std::size_t floorDiffers = Differing(frames[0], frames[2]);
+  // The floor shows rowmark's frame: then a start of either is finished only once the window shows
+  // every pixel of it, not merely the pixels a check looks at.
+  const std::vector<Rgb>* exact =
+      floorDiffers == 0 && Differing(frames[3], frames[2]) == 0 ? &frames[2] : nullptr;
 
   // In turn, and rotating who goes first each round, so drift in the machine's load hits all.
   for (int i = 0; i < options.runs; ++i) {
@@ -545,7 +554,8 @@ void Measure(const std::string& display, const Options& options) {
       Program& p = programs[(i + k) % kPrograms];
       pid_t pid = -1;
       std::string failure;
-      Run run = launcher.Start(screen, p.path, pid, failure, p.env);
+      Run run =
+          launcher.Start(screen, p.path, pid, failure, p.env, -1, p.showsRowmarksFrame ? exact : nullptr);
       if (pid < 0) {
         ++p.failures;
         p.lastFailure = failure;
@@ -582,13 +592,16 @@ void Measure(const std::string& display, const Options& options) {
   }
   std::printf(
       "  (the last three: medians; ms to the window's background first shown, ms on a CPU to the frame)\n");
-  if (floorDiffers == 0) {
-    std::printf("  frame_floor shows rowmark's finished frame: all %zu pixels alike\n", frames[0].size());
+  if (exact) {
+    std::printf(
+        "  frame_floor shows rowmark's finished frame: all %zu pixels alike; a start of either is "
+        "finished when the window shows every one of them\n",
+        frames[0].size());
   } else {
     std::printf(
-        "  WARNING: frame_floor's frame differs from rowmark's in %zu of %zu pixels: its capture is "
-        "stale, rebuild it\n",
-        floorDiffers, frames[0].size());
+        "  WARNING: frame_floor's frame differs from rowmark's in %zu of %zu pixels (from rowmark cold's in "
+        "%zu): its capture is stale, rebuild it\n",
+        floorDiffers, frames[0].size(), Differing(frames[3], frames[2]));
   }
   if (medians[2] > 0) {
     std::printf("\n  ratio of medians rowmark / frame_floor:  %.3f (goal: at most 2.0)\n",
@@ -608,7 +621,7 @@ void Measure(const std::string& display, const Options& options) {
       rss[0], rss[1], rss[2], rss[3]);
   std::printf("Resident memory and idle CPU, one more start each:\n");
   for (Program& p : programs) PrintIdle(screen, launcher, p);
-  if (options.phaseRuns > 0) PrintPhases(screen, launcher, options);
+  if (options.phaseRuns > 0) PrintPhases(screen, launcher, options, exact);
 }
 
 }  // namespace
