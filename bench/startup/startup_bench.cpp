@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <fstream>
 #include <sstream>
@@ -529,8 +531,16 @@ void Measure(const std::string& display, const Options& options) {
       {"frame_floor", options.floor, {}, true, {}, 0, {}},
       {"rowmark cold", options.rowmark, {"XDG_CACHE_HOME=/dev/null/no-cache"}, true, {}, 0, {}}};
 
+  // rowmark keeps no font made from inputs that changed in the last two seconds, its own binary
+  // among them: straight after a build it would not keep one yet.
+  struct stat binary {};
+  if (stat(options.rowmark.c_str(), &binary) == 0) {
+    const std::int64_t changed = std::max(binary.st_mtim.tv_sec, binary.st_ctim.tv_sec);
+    const std::int64_t wait = changed + 3 - static_cast<std::int64_t>(std::time(nullptr));
+    if (wait > 0) SleepMs(static_cast<int>(wait * 1000));
+  }
   // One unmeasured start each warms the page cache and fontconfig's cache files, and lets rowmark
-  // keep its answer; the floor's frame must be the one rowmark shows.
+  // keep its font; the floor's frame must be the one rowmark shows.
   std::vector<Rgb> frames[kPrograms];
   for (int i = 0; i < kPrograms; ++i) {
     Program& p = programs[i];
