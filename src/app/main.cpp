@@ -10,6 +10,9 @@
 
 #include "a11y/atspi/module/module_loader.h"
 #include "app/unit1.h"
+#include "gfx/font.h"
+#include "gfx/font_cache.h"
+#include "gfx/startup_trace.h"
 #include "platform/x11/x11_backend.h"
 #include "ui/application.h"
 #include "ui/exception.h"
@@ -51,6 +54,7 @@ std::string OneLine(std::string text) {
 }  // namespace
 
 int main(int /*argc*/, char** argv) {
+  gfx::StartupMark("main");
   std::string failure;
   std::unique_ptr<platform::Backend> backend = platform::CreateX11Backend(Identity(argv[0]), failure);
   if (!backend) {
@@ -72,9 +76,15 @@ int main(int /*argc*/, char** argv) {
   // can be read without a race against its start.
   ui::Application->SetAccessibilityDelay(std::chrono::milliseconds(ROWMARK_ACCESSIBILITY_DELAY_MS));
 #endif
+  // fontconfig's answer kept from the last start when nothing it depends on has changed; a new
+  // one is kept once the first frame is out.
+  gfx::Font::UseCache(gfx::font_cache::DefaultPath());
+  ui::Application->AfterFirstFrame([] { gfx::Font::SaveCache(); });
   try {
     ui::Application->Initialize();
+    gfx::StartupMark("application ready");
     ui::Application->CreateForm(Form1);
+    gfx::StartupMark("form created");
   } catch (const std::exception& error) {
     // Said here whether or not the box can say it too: without a font it cannot.
     if (!dynamic_cast<const ui::EAbort*>(&error))

@@ -1,34 +1,31 @@
 #include "gfx/font.h"
 
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
+#include "gfx/font_cache.h"
+#include "gfx/fontconfig_library.h"
+#include "gfx/freetype_library.h"
+#include "gfx/startup_trace.h"
 #include "gfx/utf8.h"
 
 namespace gfx {
 
 namespace {
 
-// One FreeType library for the process. It is never freed, so faces held until exit stay valid.
-FT_Library Library() {
-  static FT_Library library = [] {
-    FT_Library lib = nullptr;
-    if (FT_Init_FreeType(&lib) != 0) throw std::runtime_error("cannot initialise FreeType");
-    return lib;
-  }();
-  return library;
-}
-
 void InitFontconfig() {
   static const bool ready = [] {
-    if (FcInit() != FcTrue) return false;
+    if (Fontconfig().Init() != FcTrue) return false;
     // Fontconfig holds its configuration until FcFini; releasing it at exit keeps leak checks clean.
-    std::atexit([] { FcFini(); });
+    std::atexit([] { Fontconfig().Fini(); });
     return true;
   }();
   if (!ready) throw std::runtime_error("cannot initialise fontconfig");
@@ -36,67 +33,101 @@ void InitFontconfig() {
 
 bool GetBool(FcPattern* p, const char* object, bool fallback) {
   FcBool value;
-  return FcPatternGetBool(p, object, 0, &value) == FcResultMatch ? value == FcTrue : fallback;
+  return Fontconfig().PatternGetBool(p, object, 0, &value) == FcResultMatch ? value == FcTrue : fallback;
 }
 
 int GetInt(FcPattern* p, const char* object, int fallback) {
   int value;
-  return FcPatternGetInteger(p, object, 0, &value) == FcResultMatch ? value : fallback;
+  return Fontconfig().PatternGetInteger(p, object, 0, &value) == FcResultMatch ? value : fallback;
 }
 
 struct PatternDeleter {
-  void operator()(FcPattern* p) const { FcPatternDestroy(p); }
+  void operator()(FcPattern* p) const { Fontconfig().PatternDestroy(p); }
 };
 using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
 
-// What fontconfig chose for a request: the file, the face in it, the size and how to render it.
-struct FontMatch {
-  std::string file;
-  int index = 0;
-  double pixelSize = 0;
-  bool antialias = true;
-  bool hinting = true;
-  int hintStyle = FC_HINT_FULL;
-  bool autohint = false;
-  bool embeddedBitmap = false;
-};
+static_assert(FC_HINT_FULL == 3, "FontMatch defaults to full hinting");
 
 FontMatch MatchFont(const std::string& pattern, double pixelSize) {
   InitFontconfig();
-  PatternPtr request(FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str())));
+  StartupMark("fontconfig loaded");
+  PatternPtr request(Fontconfig().NameParse(reinterpret_cast<const FcChar8*>(pattern.c_str())));
   if (!request) throw std::runtime_error("invalid font name '" + pattern + "'");
-  FcPatternDel(request.get(), FC_PIXEL_SIZE);
-  FcPatternAddDouble(request.get(), FC_PIXEL_SIZE, pixelSize);
+  Fontconfig().PatternDel(request.get(), FC_PIXEL_SIZE);
+  Fontconfig().PatternAddDouble(request.get(), FC_PIXEL_SIZE, pixelSize);
   // Our screen is 96 dpi for text, so rules written in points see the size a desktop would give.
-  FcPatternDel(request.get(), FC_DPI);
-  FcPatternAddDouble(request.get(), FC_DPI, 96.0);
-  FcConfigSubstitute(nullptr, request.get(), FcMatchPattern);
-  FcDefaultSubstitute(request.get());
+  Fontconfig().PatternDel(request.get(), FC_DPI);
+  Fontconfig().PatternAddDouble(request.get(), FC_DPI, 96.0);
+  Fontconfig().ConfigSubstitute(nullptr, request.get(), FcMatchPattern);
+  Fontconfig().DefaultSubstitute(request.get());
 
   FcResult result = FcResultNoMatch;
-  PatternPtr match(FcFontMatch(nullptr, request.get(), &result));
+  PatternPtr match(Fontconfig().FontMatch(nullptr, request.get(), &result));
   FcChar8* file = nullptr;
-  if (!match || FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch) {
+  if (!match || Fontconfig().PatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch) {
     throw std::runtime_error("no font matches '" + pattern + "'");
   }
   FontMatch found;
   found.file = reinterpret_cast<const char*>(file);
   found.index = GetInt(match.get(), FC_INDEX, 0);
   found.pixelSize = pixelSize;
-  FcPatternGetDouble(match.get(), FC_PIXEL_SIZE, 0, &found.pixelSize);
+  Fontconfig().PatternGetDouble(match.get(), FC_PIXEL_SIZE, 0, &found.pixelSize);
   found.antialias = GetBool(match.get(), FC_ANTIALIAS, true);
   found.hinting = GetBool(match.get(), FC_HINTING, true);
   found.hintStyle = GetInt(match.get(), FC_HINT_STYLE, FC_HINT_FULL);
   found.autohint = GetBool(match.get(), FC_AUTOHINT, false);
   found.embeddedBitmap = GetBool(match.get(), FC_EMBEDDED_BITMAP, false);
+  StartupMark("font matched");
   return found;
+}
+
+// The cache of fontconfig's answers, when the program keeps one, and the answer still to be kept.
+struct CacheState {
+  std::string path;
+  std::optional<font_cache::Request> pending;
+  std::weak_ptr<Font> pendingFont;  // whose metrics and glyphs go with the answer
+  std::timespec readAt{};           // just before fontconfig read its configuration
+};
+
+CacheState& Cache() {
+  static CacheState state;
+  return state;
+}
+
+void AddAll(FcStrList* list, std::vector<std::string>& out) {
+  if (!list) return;
+  while (FcChar8* s = Fontconfig().StrListNext(list)) out.emplace_back(reinterpret_cast<const char*>(s));
+  Fontconfig().StrListDone(list);
+}
+
+// What fontconfig's answers depend on: its configuration files and the folders holding them,
+// whatever they include (present or not), the font folders (present or not), and the library.
+std::vector<std::string> FontconfigInputs() {
+  std::vector<std::string> files;
+  AddAll(Fontconfig().ConfigGetConfigFiles(nullptr), files);
+  std::vector<std::string> inputs = files;
+  for (const std::string& file : files) {
+    inputs.push_back(file.substr(0, std::max<std::size_t>(1, file.find_last_of('/'))));
+    for (std::string& included : font_cache::IncludedPathsOf(file)) inputs.push_back(std::move(included));
+  }
+  AddAll(Fontconfig().ConfigGetFontDirs(nullptr), inputs);
+  if (const std::string& library = Fontconfig().file; !library.empty() && library.front() == '/')
+    inputs.push_back(library);
+  // The glyphs kept are FreeType's, and which are kept is the program's.
+  if (const std::string& library = Freetype().file; !library.empty() && library.front() == '/')
+    inputs.push_back(library);
+  char exe[4096];
+  if (const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe);
+      n > 0 && n < static_cast<ssize_t>(sizeof exe))
+    inputs.emplace_back(exe, static_cast<std::size_t>(n));
+  return inputs;
 }
 
 // A scalable face at exactly `size` pixels; a bitmap face at its nearest strike.
 void SetPixelSize(FT_Face face, double size, const std::string& path) {
   if (FT_IS_SCALABLE(face)) {
     // A character size in points at 72 dpi is the size in pixels, without rounding it to whole pixels.
-    if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(size * 64.0)), 72, 72) != 0) {
+    if (Freetype().Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(size * 64.0)), 72, 72) != 0) {
       throw std::runtime_error("cannot size font '" + path + "'");
     }
   } else if (face->num_fixed_sizes > 0) {
@@ -107,7 +138,7 @@ void SetPixelSize(FT_Face face, double size, const std::string& path) {
         best = i;
       }
     }
-    FT_Select_Size(face, best);
+    Freetype().Select_Size(face, best);
   }
 }
 
@@ -139,7 +170,9 @@ RenderSettings RenderSettingsFor(const FontMatch& match, FT_Face face) {
 }  // namespace
 
 struct Font::Impl {
-  FT_Face face = nullptr;
+  FontMatch match;
+  FT_Face face = nullptr;  // opened at the first glyph that is not kept, when the font came from the cache
+  bool faceFailed = false;
   FT_Int32 loadFlags = FT_LOAD_DEFAULT;
   FT_Render_Mode renderMode = FT_RENDER_MODE_NORMAL;
 
@@ -147,7 +180,32 @@ struct Font::Impl {
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
   ~Impl() {
-    if (face) FT_Done_Face(face);
+    if (face) Freetype().Done_Face(face);
+  }
+
+  // The face at its size with its render settings; throws when it cannot be had.
+  void Open() {
+    if (Freetype().New_Face(Freetype().library, match.file.c_str(), match.index, &face) != 0) {
+      face = nullptr;
+      throw std::runtime_error("cannot open font file '" + match.file + "'");
+    }
+    SetPixelSize(face, match.pixelSize, match.file);
+    const RenderSettings render = RenderSettingsFor(match, face);
+    loadFlags = render.loadFlags;
+    renderMode = render.renderMode;
+  }
+
+  // For a glyph not kept: nullptr, said once, when the face cannot be had after all (its file
+  // removed since the start, say); the text then lacks those letters.
+  FT_Face Face() {
+    if (face || faceFailed) return face;
+    try {
+      Open();
+    } catch (const std::exception& error) {
+      faceFailed = true;
+      std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, error.what());
+    }
+    return face;
   }
 };
 
@@ -156,23 +214,53 @@ Font::Font(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Font::~Font() = default;
 
 std::shared_ptr<Font> Font::Load(const std::string& pattern, double pixelSize) {
-  const FontMatch match = MatchFont(pattern, pixelSize);
+  CacheState& cache = Cache();
+  const font_cache::Request request{pattern, pixelSize};
   auto impl = std::make_unique<Impl>();
-  if (FT_New_Face(Library(), match.file.c_str(), match.index, &impl->face) != 0) {
-    impl->face = nullptr;
-    throw std::runtime_error("cannot open font file '" + match.file + "'");
+  if (std::optional<font_cache::Entry> kept = font_cache::Read(cache.path, request)) {
+    StartupMark("font from cache");
+    impl->match = std::move(kept->match);
+    std::shared_ptr<Font> font(new Font(std::move(impl)));
+    font->ascent_ = kept->ascent;
+    font->descent_ = kept->descent;
+    font->file_ = font->impl_->match.file;
+    for (auto& [codePoint, glyph] : kept->glyphs) font->cache_.insert_or_assign(codePoint, std::move(glyph));
+    return font;
   }
+  if (!cache.path.empty()) clock_gettime(CLOCK_REALTIME, &cache.readAt);
+  impl->match = MatchFont(pattern, pixelSize);
+  impl->Open();
   FT_Face face = impl->face;
-  SetPixelSize(face, match.pixelSize, match.file);
-  const RenderSettings render = RenderSettingsFor(match, face);
-  impl->loadFlags = render.loadFlags;
-  impl->renderMode = render.renderMode;
-
   std::shared_ptr<Font> font(new Font(std::move(impl)));
   font->ascent_ = static_cast<int>(face->size->metrics.ascender >> 6);
   font->descent_ = static_cast<int>(-(face->size->metrics.descender >> 6));
-  font->file_ = match.file;
+  font->file_ = font->impl_->match.file;
+  if (!cache.path.empty()) {
+    cache.pending = request;
+    cache.pendingFont = font;
+  }
+  StartupMark("font face loaded");
   return font;
+}
+
+void Font::UseCache(std::string path) {
+  Cache().path = std::move(path);
+}
+
+bool Font::SaveCache() {
+  CacheState& cache = Cache();
+  if (!cache.pending) return false;
+  const font_cache::Request request = *std::exchange(cache.pending, std::nullopt);
+  const std::shared_ptr<Font> font = cache.pendingFont.lock();
+  if (!font) return false;
+  // A cache that cannot be kept only costs the next start its time.
+  try {
+    font_cache::Entry entry{font->impl_->match, font->ascent_, font->descent_, {}};
+    for (const auto& [codePoint, glyph] : font->cache_) entry.glyphs.emplace_back(codePoint, glyph);
+    return font_cache::Write(cache.path, request, entry, FontconfigInputs(), cache.readAt);
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 std::shared_ptr<Font> Font::Default() {
@@ -185,10 +273,10 @@ const Glyph& Font::GetGlyph(char32_t codePoint) {
   auto it = cache_.find(codePoint);
   if (it == cache_.end()) {
     Glyph glyph;
-    FT_Face face = impl_->face;
-    if (FT_Load_Char(face, codePoint, impl_->loadFlags) == 0 &&
+    FT_Face face = impl_->Face();
+    if (face && Freetype().Load_Char(face, codePoint, impl_->loadFlags) == 0 &&
         (face->glyph->format == FT_GLYPH_FORMAT_BITMAP ||
-         FT_Render_Glyph(face->glyph, impl_->renderMode) == 0)) {
+         Freetype().Render_Glyph(face->glyph, impl_->renderMode) == 0)) {
       const FT_GlyphSlot slot = face->glyph;
       const FT_Bitmap& bitmap = slot->bitmap;
       glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);

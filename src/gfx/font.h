@@ -17,6 +17,8 @@ struct Glyph {
   int height = 0;
   int advance = 0;                     // pen advance in whole pixels
   std::vector<std::uint8_t> coverage;  // width * height grayscale coverage, 0..255
+
+  bool operator==(const Glyph&) const = default;
 };
 
 // A face at one pixel size, found through fontconfig and rasterised with FreeType. Glyphs are
@@ -28,6 +30,12 @@ class Font {
   static std::shared_ptr<Font> Load(const std::string& pattern, double pixelSize);
   // The system message font: sans-serif at 9 pt and 96 dpi, i.e. 12 px. Loaded once per process.
   static std::shared_ptr<Font> Default();
+  // Keeps fontconfig's answers in the file at `path` between runs (see font_cache.h); empty, the
+  // default, keeps none. Call it before the first Load.
+  static void UseCache(std::string path);
+  // Writes the answer fontconfig gave since, if any, to the cache: off the way to the first frame.
+  // True when one was written.
+  static bool SaveCache();
 
   ~Font();
   Font(const Font&) = delete;

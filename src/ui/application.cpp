@@ -79,6 +79,10 @@ bool TApplication::HandleMessage(bool wait) {
   if (sincePaint_ >= kMaxMessagesBetweenPaints || !backend_->NextEvent(e, false)) {
     sincePaint_ = 0;
     PaintForms();
+    if (!afterFirstFrame_.empty() && wait && mainForm_ && mainForm_->Visible()) {
+      for (std::function<void()>& work : std::exchange(afterFirstFrame_, {}))
+        backend_->Loop().Post(std::move(work));
+    }
     if (bridgeFactory_ && wait && mainForm_ && mainForm_->Visible()) {
       // Behind the back end's own idle work and a moment later still, so that none of it comes
       // before the first frame, nor while the server and a window manager are still showing it.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "a11y/accessibility_bridge.h"
 #include "platform/backend.h"
@@ -71,6 +72,9 @@ class TApplication : public TComponent {
   // server are still showing the window then); tests that do not test the wait choose 0.
   void SetAccessibilityDelay(std::chrono::milliseconds delay) { accessibilityDelay_ = delay; }
 
+  // Runs `work` once from the loop, after the main form's first frame is out.
+  void AfterFirstFrame(std::function<void()> work) { afterFirstFrame_.push_back(std::move(work)); }
+
   // False while the error box keeps input from the form: only the box itself takes any then.
   bool TakesInput(const TForm& form) const { return !errorBox_ || &form == errorBox_; }
   // Runs `work` at the loop's next turn as input from outside the message stream (an assistive
@@ -118,6 +122,7 @@ class TApplication : public TComponent {
   std::unique_ptr<platform::a11y::Bridge> bridge_;
   bool accessibilityStale_ = false;  // changes happened while no client listened
   TInputHold held_;                  // behind a key a screen reader is looking at
+  std::vector<std::function<void()>> afterFirstFrame_;
 };
 
 extern TApplication* Application;

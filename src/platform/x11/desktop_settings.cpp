@@ -6,7 +6,7 @@
 
 namespace platform::x11 {
 
-const Metrics& DesktopSettings::Current() {
+const Metrics& DesktopSettings::Initial() {
   if (metrics_) return *metrics_;
   metrics_ = Metrics{};
   if (const char* resources = XResourceManagerString(connection_.Dpy())) {
@@ -14,7 +14,15 @@ const Metrics& DesktopSettings::Current() {
   }
   // A new manager announces itself to the root window's StructureNotify listeners.
   SelectRootInput(rootMask_ | StructureNotifyMask);
-  FollowManager();
+  return *metrics_;
+}
+
+const Metrics& DesktopSettings::Current() {
+  Initial();
+  if (!managerFollowed_) {
+    managerFollowed_ = true;
+    FollowManager();
+  }
   return *metrics_;
 }
 

@@ -20,6 +20,10 @@ class DesktopSettings {
 
   // The metrics now. The first call reads them and starts following the manager.
   const Metrics& Current();
+  // The same without asking the server for the manager: the resolution, and the default
+  // double-click time until Current() has been called. What the first frame needs, without the
+  // round trip.
+  const Metrics& Initial();
 
   // The root window's AT_SPI_BUS, read anew; empty when there is none.
   std::string AccessibilityBus();
@@ -42,6 +46,7 @@ class DesktopSettings {
   EventLoop& loop_;
   std::optional<Metrics> metrics_;
   ::Window manager_ = None;
+  bool managerFollowed_ = false;  // Current() has looked for the manager
   long rootMask_ = NoEventMask;   // selected on the root window
   Atom accessibilityBus_ = None;  // AT_SPI_BUS, interned once followed
   std::function<void()> busFollower_;

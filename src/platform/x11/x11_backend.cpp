@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "gfx/startup_trace.h"
 #include "platform/x11/clipboard_owner.h"
 #include "platform/x11/colormap_colors.h"
 #include "platform/x11/connection.h"
@@ -159,6 +160,7 @@ WindowId X11Backend::CreateWindow(const WindowParams& params) {
   state.width = params.clientWidth;
   state.height = params.clientHeight;
   state.iconPending = !icon_.Empty() || iconSource_;
+  gfx::StartupMark("window created");
   return static_cast<WindowId>(id);
 }
 
@@ -167,6 +169,7 @@ void X11Backend::ShowWindow(WindowId window) {
   if (!state) return;
   XMapWindow(connection_.Dpy(), window);
   RequestFocus(window, *state);
+  gfx::StartupMark("window mapped");
 }
 
 void X11Backend::FocusWindow(WindowId window) {
@@ -220,7 +223,11 @@ void X11Backend::DestroyWindow(WindowId window) {
 }
 
 void X11Backend::Present(WindowId window, const gfx::PixelBuffer& frame, std::span<const gfx::Rect> rects) {
-  if (WindowState* state = Find(window); state && !state->gone) state->presenter.Present(frame, rects);
+  WindowState* state = Find(window);
+  if (!state || state->gone) return;
+  gfx::StartupMark("frame painted");
+  state->presenter.Present(frame, rects);
+  gfx::StartupMark("frame sent");
 }
 
 gfx::Rect X11Backend::ScreenRect(WindowId window) {
@@ -239,15 +246,21 @@ gfx::Rect X11Backend::ScreenRect(WindowId window) {
 }
 
 Metrics X11Backend::GetMetrics() {
-  return settings_.Current();
+  // Until the first frame is out, without the round trip to find the settings manager: the
+  // double-click time is not wanted before the first press, and a press that comes that early
+  // has the default.
+  return idleWorkDone_ ? settings_.Current() : settings_.Initial();
 }
 
 void X11Backend::DoIdleWork() {
   if (!idleWorkDone_) {
     idleWorkDone_ = true;
+    gfx::StartupMark("first frame finished");
+    gfx::StartupTraceEnd();
     Bool supported = False;
     XkbSetDetectableAutoRepeat(connection_.Dpy(), True, &supported);
     keyboardStale_ = true;
+    settings_.Current();
     connection_.ProbeShm();
     // The first frame is on screen: a launcher's busy cursor may end.
     startup_.Complete();
@@ -289,6 +302,7 @@ bool X11Backend::NextEvent(Event& event, bool wait) {
         // focus, above all) are handled: let them arrive before the deferred work.
         syncedForIdleWork_ = true;
         XSync(display, False);
+        gfx::StartupMark("server has the frame");
         continue;
       }
       DoIdleWork();
@@ -420,7 +434,10 @@ std::unique_ptr<Backend> CreateX11Backend(const ProgramIdentity& identity, std::
   signal(SIGPIPE, SIG_IGN);
   std::unique_ptr<Connection> connection = Connection::Open(identity, error);
   if (!connection) return nullptr;
-  return std::make_unique<X11Backend>(std::move(connection));
+  gfx::StartupMark("display open");
+  auto backend = std::make_unique<X11Backend>(std::move(connection));
+  gfx::StartupMark("back end ready");
+  return backend;
 }
 
 }  // namespace platform
