@@ -13,6 +13,8 @@ run_packages=(
 )
 package_packages=(
   dpkg-dev fakeroot lintian appstream desktop-file-utils man-db
+  # hardening-check
+  devscripts
 )
 test_packages=(
   ccache clang-format clang libclang-rt-14-dev
