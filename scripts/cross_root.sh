@@ -43,9 +43,13 @@ apt-get install -y -qq --download-only "${packages[@]}" >"$apt_dir/download.log"
   { tail -20 "$apt_dir/download.log" >&2; exit 1; }
 
 rm -rf "$root"
-mkdir -p "$root"
+mkdir -p "$root/DEBIAN"
+# Their symbols and shlibs files too, where dpkg-shlibdeps -S looks for a library it finds in a
+# package tree: the package's dependencies come from them as from installed packages.
 for deb in "$apt_dir"/cache/archives/*.deb; do
   dpkg-deb -x "$deb" "$root"
+  dpkg-deb --info "$deb" symbols >>"$root/DEBIAN/symbols" 2>/dev/null || true
+  dpkg-deb --info "$deb" shlibs >>"$root/DEBIAN/shlibs" 2>/dev/null || true
 done
 # Links that name an absolute path point inside the root, wherever it is.
 find "$root" -type l -lname '/*' -print0 | while IFS= read -r -d '' link; do
