@@ -43,6 +43,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # The target's dynamic loader and libraries come from the root.
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-${qemu} -L ${ROWMARK_CROSS_ROOT})
+set(ROWMARK_CROSS_EMULATOR "${CMAKE_CROSSCOMPILING_EMULATOR}" CACHE INTERNAL "What runs this build's programs")
 
 set(ENV{PKG_CONFIG_LIBDIR} "${ROWMARK_CROSS_ROOT}/usr/lib/${multiarch}/pkgconfig:${ROWMARK_CROSS_ROOT}/usr/share/pkgconfig")
 set(ENV{PKG_CONFIG_SYSROOT_DIR} "${ROWMARK_CROSS_ROOT}")
