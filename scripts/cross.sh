@@ -25,7 +25,7 @@ step "building"
 cmake --build --preset cross -j "$jobs" >"$dir/build.log" 2>&1 || { grep -E -A5 'error|FAILED' "$dir/build.log" | head -60 >&2; exit 1; }
 
 step "unit tests and fuzz replays under qemu-user"
-ctest --preset cross -j "$jobs" >"$dir/ctest.log" 2>&1 || { tail -60 "$dir/ctest.log" >&2; exit 1; }
+ctest --preset cross >"$dir/ctest.log" 2>&1 || { tail -60 "$dir/ctest.log" >&2; exit 1; }
 grep -E '^[0-9]+% tests passed' "$dir/ctest.log"
 emulator=($(sed -n 's/^ROWMARK_CROSS_EMULATOR:[A-Z]*=//p' "$build/CMakeCache.txt" | tr ';' ' '))
 cases=$("${emulator[@]}" "$build/tests/rowmark_tests" --gtest_list_tests | grep -c '^  ')
