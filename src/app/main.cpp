@@ -12,6 +12,7 @@
 #include "app/unit1.h"
 #include "platform/x11/x11_backend.h"
 #include "ui/application.h"
+#include "ui/exception.h"
 
 namespace {
 
@@ -38,6 +39,13 @@ platform::ProgramIdentity Identity(const char* argv0) {
   std::string instance = resourceName && *resourceName ? resourceName : BaseName(argv0 ? argv0 : "");
   if (instance.empty()) instance = "rowmark";
   return {.name = "rowmark", .instance = instance, .className = "Rowmark"};
+}
+
+// An error's message as one line of a terminal.
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\r' || c == '\n') c = ' ';
+  return text;
 }
 
 }  // namespace
@@ -68,6 +76,9 @@ int main(int /*argc*/, char** argv) {
     ui::Application->Initialize();
     ui::Application->CreateForm(Form1);
   } catch (const std::exception& error) {
+    // Said here whether or not the box can say it too: without a font it cannot.
+    if (!dynamic_cast<const ui::EAbort*>(&error))
+      std::fprintf(stderr, "rowmark: %s\n", OneLine(error.what()).c_str());
     return ui::Application->HandleStartupError(error);
   }
   ui::Application->Run();

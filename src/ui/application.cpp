@@ -230,7 +230,12 @@ void TApplication::ShowException(const std::exception& error) {
 int TApplication::HandleStartupError(const std::exception& error) {
   constexpr int kStartupErrorCode = 217;
   if (dynamic_cast<const EAbort*>(&error)) return kStartupErrorCode;
-  return RunErrorBox(ErrorBoxText(MessageOf(error))) == BoxAnswer::Ok ? kStartupErrorCode : 0;
+  try {
+    return RunErrorBox(ErrorBoxText(MessageOf(error))) == BoxAnswer::Ok ? kStartupErrorCode : 0;
+  } catch (const std::exception&) {
+    // The box needs what start-up lacked (a font to write with): the caller's line is all there is.
+    return kStartupErrorCode;
+  }
 }
 
 TApplication::BoxAnswer TApplication::RunErrorBox(const std::string& text) {

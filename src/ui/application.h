@@ -53,7 +53,8 @@ class TApplication : public TComponent {
 
   // Shows the error box for an error caught at a message; EAbort shows nothing.
   void ShowException(const std::exception& error);
-  // For an error raised before Run: shows the error box and returns the exit code.
+  // For an error raised before Run: shows the error box where it can be shown (not without a font)
+  // and returns the exit code, 217 or 0 after Abort.
   int HandleStartupError(const std::exception& error);
 
   TForm* MainForm() const { return mainForm_; }

@@ -11,11 +11,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -266,9 +268,45 @@ gfx::PixelBuffer Client::Capture(const WindowInfo& w) {
   XImage* image = XGetImage(dpy_, DefaultRootWindow(dpy_), w.x, w.y, static_cast<unsigned>(w.width),
                             static_cast<unsigned>(w.height), AllPlanes, ZPixmap);
   if (!image) return buffer;
+  const Visual* visual = DefaultVisual(dpy_, DefaultScreen(dpy_));
+  if (visual->c_class == TrueColor && visual->red_mask == 0xFF0000 && visual->green_mask == 0x00FF00 &&
+      visual->blue_mask == 0x0000FF) {
+    for (int y = 0; y < w.height; ++y)
+      for (int x = 0; x < w.width; ++x)
+        buffer.At(x, y) = static_cast<gfx::Pixel>(XGetPixel(image, x, y) & 0xFFFFFF);
+    XDestroyImage(image);
+    return buffer;
+  }
+  // Any other screen: each value as it shows, through the channel masks or the colormap.
+  std::map<unsigned long, gfx::Pixel> shown;
   for (int y = 0; y < w.height; ++y)
-    for (int x = 0; x < w.width; ++x)
-      buffer.At(x, y) = static_cast<gfx::Pixel>(XGetPixel(image, x, y) & 0xFFFFFF);
+    for (int x = 0; x < w.width; ++x) shown.emplace(XGetPixel(image, x, y), 0);
+  if (visual->c_class == TrueColor) {
+    for (auto& [value, color] : shown) {
+      auto channel = [value = value](unsigned long mask) {
+        const unsigned long max = mask >> std::countr_zero(mask);
+        return static_cast<int>((((value & mask) >> std::countr_zero(mask)) * 255 + max / 2) / max);
+      };
+      color = gfx::MakePixel(static_cast<std::uint8_t>(channel(visual->red_mask)),
+                             static_cast<std::uint8_t>(channel(visual->green_mask)),
+                             static_cast<std::uint8_t>(channel(visual->blue_mask)));
+    }
+  } else {
+    std::vector<XColor> cells;
+    for (const auto& entry : shown) {
+      XColor cell{};
+      cell.pixel = entry.first;
+      cells.push_back(cell);
+    }
+    XQueryColors(dpy_, DefaultColormap(dpy_, DefaultScreen(dpy_)), cells.data(),
+                 static_cast<int>(cells.size()));
+    for (const XColor& c : cells)
+      shown[c.pixel] =
+          gfx::MakePixel(static_cast<std::uint8_t>(c.red >> 8), static_cast<std::uint8_t>(c.green >> 8),
+                         static_cast<std::uint8_t>(c.blue >> 8));
+  }
+  for (int y = 0; y < w.height; ++y)
+    for (int x = 0; x < w.width; ++x) buffer.At(x, y) = shown[XGetPixel(image, x, y)];
   XDestroyImage(image);
   return buffer;
 }

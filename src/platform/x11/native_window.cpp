@@ -8,6 +8,7 @@
 #include <climits>
 #include <string>
 
+#include "platform/x11/colormap_colors.h"
 #include "platform/x11/wire/text_encoding.h"
 
 namespace platform::x11 {
@@ -37,10 +38,12 @@ const std::string& HostName() {
   XSetWindowAttributes attributes{};
   // The server fills what the form leaves to it, so a flat background never crosses the wire.
   const Visual* visual = connection.ScreenVisual();
-  attributes.background_pixel = PixelFormat(static_cast<std::uint32_t>(visual->red_mask),
-                                            static_cast<std::uint32_t>(visual->green_mask),
-                                            static_cast<std::uint32_t>(visual->blue_mask))
-                                    .Convert(background);
+  attributes.background_pixel = ColormapColors::Needed(connection)
+                                    ? ColormapColors::HeldCell(connection, background)
+                                    : PixelFormat(static_cast<std::uint32_t>(visual->red_mask),
+                                                  static_cast<std::uint32_t>(visual->green_mask),
+                                                  static_cast<std::uint32_t>(visual->blue_mask))
+                                          .Convert(background);
   attributes.border_pixel = 0;
   attributes.bit_gravity = NorthWestGravity;
   attributes.event_mask = kWindowEventMask;

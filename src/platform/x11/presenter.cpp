@@ -30,7 +30,9 @@ Presenter::Presenter(Connection& connection, ::Window window)
       format_(static_cast<std::uint32_t>(connection.ScreenVisual()->red_mask),
               static_cast<std::uint32_t>(connection.ScreenVisual()->green_mask),
               static_cast<std::uint32_t>(connection.ScreenVisual()->blue_mask)),
-      native_(format_.IsNative() && connection.ImageBitsPerPixel() == 32) {}
+      native_(format_.IsNative() && connection.ImageBitsPerPixel() == 32),
+      colormap_(ColormapColors::Needed(connection) ? std::make_unique<ColormapColors>(connection) : nullptr) {
+}
 
 void Presenter::Present(const gfx::PixelBuffer& frame, std::span<const gfx::Rect> rects) {
   std::vector<gfx::Rect> clipped;
@@ -132,6 +134,10 @@ void Presenter::CopyInto(XImage* image, const gfx::PixelBuffer& frame, const gfx
     if (rawCopy) {
       std::memcpy(image->data + static_cast<std::size_t>(row) * image->bytes_per_line + dx * 4, source,
                   static_cast<std::size_t>(r.Width()) * 4);
+      continue;
+    }
+    if (colormap_) {
+      for (int x = 0; x < r.Width(); ++x) XPutPixel(image, dx + x, row, colormap_->PixelFor(source[x]));
       continue;
     }
     for (int x = 0; x < r.Width(); ++x) XPutPixel(image, dx + x, row, format_.Convert(source[x]));

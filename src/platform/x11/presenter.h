@@ -5,6 +5,7 @@
 
 #include "gfx/pixel_buffer.h"
 #include "gfx/rect.h"
+#include "platform/x11/colormap_colors.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/shm_image.h"
 #include "platform/x11/wire/pixel_format.h"
@@ -35,6 +36,9 @@ class Presenter {
   std::unique_ptr<ShmImage> shm_;  // sized to the frame; remade when the frame's size changes
   bool shmFailed_ = false;         // this window puts without shared memory from now on
   bool putPending_ = false;        // the server may still be reading shm_
+
+  // For a visual without channel masks: our colours' cells in its colormap.
+  std::unique_ptr<ColormapColors> colormap_;
 };
 
 }  // namespace platform::x11

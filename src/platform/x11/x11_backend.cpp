@@ -5,8 +5,11 @@
 
 #include <map>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 #include "platform/x11/clipboard_owner.h"
+#include "platform/x11/colormap_colors.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/desktop_settings.h"
 #include "platform/x11/error_trap.h"
@@ -129,6 +132,9 @@ void X11Backend::SetIcon(IconSource source) {
 }
 
 WindowId X11Backend::CreateWindow(const WindowParams& params) {
+  // A window that would show garbage is refused before any appears.
+  if (std::string why = x11::ColormapColors::Unserved(connection_); !why.empty())
+    throw std::runtime_error(why);
   int x = params.left, y = params.top;
   if (params.kind == WindowKind::Dialog && params.centerOnParent) {
     WindowState* parent = Find(params.transientFor);

@@ -7,13 +7,16 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace testbed {
 
 class PrivateXvfb {
  public:
-  // `screen` is Xvfb's WIDTHxHEIGHTxDEPTH. Throws std::runtime_error when the server does not start.
-  explicit PrivateXvfb(const std::string& screen = "1280x1024x24");
+  // `screen` is Xvfb's WIDTHxHEIGHTxDEPTH; `options` go on its command line after the rest (a visual
+  // class, an extension left out). Throws std::runtime_error when the server does not start.
+  explicit PrivateXvfb(const std::string& screen = "1280x1024x24",
+                       const std::vector<std::string>& options = {});
   ~PrivateXvfb();
   PrivateXvfb(const PrivateXvfb&) = delete;
   PrivateXvfb& operator=(const PrivateXvfb&) = delete;
