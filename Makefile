@@ -1,10 +1,11 @@
 # The two commands a new machine needs: `make run` and `make test`.
-.PHONY: run test check format-check setup build asan bench bench-compare bench-startup bench-network soak fuzz fuzz-build format clean screenshot package package-check
+.PHONY: run test check format-check setup build asan bench bench-compare bench-startup bench-network soak fuzz fuzz-build format clean screenshot package package-check cross
 
 JOBS ?= $(shell nproc)
 
 # Which of scripts/setup.sh's sets the goals need: building and running alone install the first.
-SETUP := $(if $(filter-out run build package setup clean,$(MAKECMDGOALS)),test,$(if $(filter package,$(MAKECMDGOALS)),package,run))
+SETUP = $(if $(filter cross,$(MAKECMDGOALS)),cross $(ARCH),$(SETUP_SET))
+SETUP_SET := $(if $(filter-out run build package setup clean,$(MAKECMDGOALS)),test,$(if $(filter package,$(MAKECMDGOALS)),package,run))
 
 setup:
 	@bash scripts/setup.sh $(SETUP)
@@ -88,3 +89,10 @@ package: build
 # minutes, so not part of `make test`.
 package-check: package
 	bash scripts/package_check.sh build/release
+
+# rowmark for another Debian architecture (ARCH=arm64, armhf, i386, ppc64el or s390x): Debian's cross
+# compiler, the target's libraries in build/cross/ARCH/root, the unit tests under qemu-user, the
+# end-to-end tests driving that program, and build/cross/ARCH/build/rowmark_<version>_ARCH.deb.
+cross: build
+	@[ -n "$(ARCH)" ] || { echo "make cross ARCH=arm64|armhf|i386|ppc64el|s390x" >&2; exit 2; }
+	JOBS=$(JOBS) bash scripts/cross.sh $(ARCH)

@@ -21,6 +21,18 @@ fi
 export SOURCE_DATE_EPOCH
 date=$(date -u -d "@$SOURCE_DATE_EPOCH" +%Y-%m-%d)
 arch=$(dpkg --print-architecture)
+cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+strip=$(cache CMAKE_STRIP)
+strip=${strip:-strip}
+# A cross build (cmake/cross.cmake): its architecture, and the libraries it was built against in
+# the target's root, for dpkg-shlibdeps to read.
+shlibdeps_dirs=()
+cross_arch=$(cache ROWMARK_CROSS_ARCH)
+if [ -n "$cross_arch" ]; then
+  arch=$cross_arch
+  export DEB_HOST_ARCH=$arch
+  shlibdeps_dirs=(-S"$(cache ROWMARK_CROSS_ROOT)")
+fi
 
 # dpkg-shlibdeps and dpkg-gencontrol work in a source tree's debian/ folder: a staging one of our own.
 stage=$out/package
@@ -34,7 +46,7 @@ DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
 modules=$(cd "$root" && find usr/lib -name '*.so' | LC_ALL=C sort)
 [ -n "$modules" ] || { echo "package.sh: the build installed no accessibility module" >&2; exit 1; }
 for file in usr/bin/rowmark $modules; do
-  strip --remove-section=.comment --remove-section=.note --strip-unneeded "$root/$file"
+  "$strip" --remove-section=.comment --remove-section=.note --strip-unneeded "$root/$file"
 done
 
 install -D -m 0644 "$packaging/org.example.rowmark.metainfo.xml" "$root/usr/share/metainfo/org.example.rowmark.metainfo.xml"
@@ -50,7 +62,7 @@ chmod 0755 "$root/usr/bin/rowmark"
 (
   cd "$stage"
   # The module too: what it needs is the package's to depend on.
-  dpkg-shlibdeps -Tdebian/rowmark.substvars debian/rowmark/usr/bin/rowmark $(printf "debian/rowmark/%s " $modules)
+  dpkg-shlibdeps "${shlibdeps_dirs[@]}" -Tdebian/rowmark.substvars debian/rowmark/usr/bin/rowmark $(printf "debian/rowmark/%s " $modules)
   dpkg-gencontrol -prowmark -Tdebian/rowmark.substvars -Pdebian/rowmark
   cd debian/rowmark
   find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum >DEBIAN/md5sums

@@ -3,6 +3,8 @@
 #   run      building and running it (make run, make build)
 #   package  that, and Debian's tools that make and check the .deb (make package)
 #   test     all of it, and what only the tests, benchmarks and fuzzing need (make test)
+#   cross ARCH  that, and Debian's cross compiler for ARCH (arm64, armhf, i386, ppc64el, s390x)
+#            with qemu-user (make cross); the target's own libraries are not installed here
 set -euo pipefail
 
 run_packages=(
@@ -13,6 +15,8 @@ run_packages=(
 )
 package_packages=(
   dpkg-dev fakeroot lintian appstream desktop-file-utils man-db
+  # hardening-check
+  devscripts
 )
 test_packages=(
   ccache clang-format clang libclang-rt-14-dev
@@ -24,12 +28,31 @@ test_packages=(
   debootstrap
 )
 
+# Debian's architecture -> its cross compiler's package.
+cross_compiler() {
+  case "$1" in
+    arm64) echo g++-aarch64-linux-gnu ;;
+    armhf) echo g++-arm-linux-gnueabihf ;;
+    i386) echo g++-i686-linux-gnu ;;
+    ppc64el) echo g++-powerpc64le-linux-gnu ;;
+    s390x) echo g++-s390x-linux-gnu ;;
+    *)
+      echo "scripts/setup.sh: no cross build for '$1' (arm64, armhf, i386, ppc64el, s390x)" >&2
+      exit 2
+      ;;
+  esac
+}
+
 case "${1:-test}" in
   run) packages=("${run_packages[@]}") ;;
   package) packages=("${run_packages[@]}" "${package_packages[@]}") ;;
   test) packages=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+  cross)
+    packages=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}" qemu-user
+      "$(cross_compiler "${2:?usage: scripts/setup.sh cross ARCH}")")
+    ;;
   *)
-    echo "usage: scripts/setup.sh [run|package|test]" >&2
+    echo "usage: scripts/setup.sh [run|package|test|cross ARCH]" >&2
     exit 2
     ;;
 esac

@@ -4,8 +4,6 @@
 #include <cassert>
 #include <cstring>
 
-#include <cpuid.h>
-
 #include "gfx/utf8.h"
 
 namespace gfx {
@@ -16,10 +14,8 @@ inline std::uint32_t BlendChannel(std::uint32_t src, std::uint32_t dst, std::uin
   return (src * a + dst * (255 - a) + 127) / 255;
 }
 
-// Unrolled, so that a row costs a few instructions a store; inlined into each caller, so that each
-// is built with its own instruction set.
-[[gnu::always_inline]] inline void FillRowsWith(Pixel* row, std::size_t stride, std::size_t width, int rows,
-                                                Pixel color) {
+// Unrolled, so that a row costs a few instructions a store.
+void FillRows(Pixel* row, std::size_t stride, std::size_t width, int rows, Pixel color) {
   for (int y = 0; y < rows; ++y, row += stride) {
     Pixel* p = row;
     std::size_t n = width;
@@ -29,34 +25,6 @@ inline std::uint32_t BlendChannel(std::uint32_t src, std::uint32_t dst, std::uin
       for (int i = 0; i < 8; ++i) p[i] = color;
     for (; n > 0; --n) *p++ = color;
   }
-}
-
-// The same loop with 32-byte stores, twice what a loop built for any x86-64 may use.
-__attribute__((target("avx2"))) void FillRowsAvx2(Pixel* row, std::size_t stride, std::size_t width, int rows,
-                                                  Pixel color) {
-  FillRowsWith(row, stride, width, rows, color);
-}
-
-// Asked of the processor itself (cpuid and the OS's saved state) rather than through the compiler's
-// run-time library, whose start-up work would touch pages before the first frame.
-bool HasAvx2() {
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
-  const bool osSavesYmm = (c & bit_OSXSAVE) && (c & bit_AVX) && ([] {
-                            unsigned lo = 0, hi = 0;
-                            __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
-                            return (lo & 0x6u) == 0x6u;
-                          })();
-  if (!osSavesYmm || !__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
-  return (b & bit_AVX2) != 0;
-}
-
-void FillRows(Pixel* row, std::size_t stride, std::size_t width, int rows, Pixel color) {
-  static const bool avx2 = HasAvx2();
-  if (avx2)
-    FillRowsAvx2(row, stride, width, rows, color);
-  else
-    FillRowsWith(row, stride, width, rows, color);
 }
 
 }  // namespace

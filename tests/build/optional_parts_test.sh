@@ -70,7 +70,8 @@ configure run-set-only "dbus-1 xft xrender" "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=
 
 # Which of scripts/setup.sh's sets make installs for its goals: building and running need only the
 # first, which is what leaves the optional parts to whatever else the machine has.
-for case in "run:run" "build:run" "package:package" "test:test" "check:test" "bench:test" "run test:test"; do
+for case in "run:run" "build:run" "package:package" "test:test" "check:test" "bench:test" "run test:test" \
+  "cross ARCH=s390x:cross"; do
   goals=${case%:*}
   # shellcheck disable=SC2086 # the goals are words
   set=$(make -n -C "$tree" $goals 2>/dev/null | grep -o 'setup\.sh [a-z]*' | head -1 || true)

@@ -107,14 +107,17 @@ bool Program::WaitAsleep(std::chrono::milliseconds timeout) const {
   return WaitFor(
       [this] {
         // "number arg1 arg2 arg3 ..." in hex while in a system call; poll's third argument is its
-        // time-out, an int (-1: none), ppoll's a pointer to one (null: none).
+        // time-out, an int (-1: none), ppoll's a pointer to one (null: none). Newer processors,
+        // aarch64 among them, have no poll call: ppoll alone.
         std::ifstream in("/proc/" + std::to_string(pid_) + "/syscall");
         long number = -1;
         std::string fds, count, third;
         if (!(in >> number >> fds >> count >> third)) return false;
         const unsigned long long wait = std::stoull(third, nullptr, 16);
-        return (number == SYS_poll && static_cast<int>(wait & 0xffffffffu) == -1) ||
-               (number == SYS_ppoll && wait == 0);
+#ifdef SYS_poll
+        if (number == SYS_poll) return static_cast<int>(wait & 0xffffffffu) == -1;
+#endif
+        return number == SYS_ppoll && wait == 0;
       },
       timeout);
 }

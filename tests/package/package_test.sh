@@ -26,6 +26,12 @@ appstreamcli validate --no-net --pedantic "$work/x/usr/share/metainfo/"*.metainf
 man --warnings -l -P cat "$work/x/usr/share/man/man1/rowmark.1.gz" >"$work/man.txt" 2>"$work/man.err"
 [ ! -s "$work/man.err" ] || fail "the manual page warns: $(cat "$work/man.err")"
 grep -q '^ENVIRONMENT' "$work/man.txt" || fail "the manual page does not render"
+# Debian's hardening on the program and its module. Control-flow protection is left out of the
+# check: the code has it, but Debian 12's own C start files do not, so no program linked against
+# them is marked as having it.
+for file in usr/bin/rowmark usr/lib/*/rowmark/rowmark-atspi.so; do
+  hardening-check --nocfprotection "$work/x/"$file || fail "hardening-check $file"
+done
 status=0
 lintian --fail-on error,warning "$first" >"$work/lintian.txt" 2>&1 || status=$?
 grep -v 'root privileges' "$work/lintian.txt" || true

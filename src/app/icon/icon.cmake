@@ -8,6 +8,10 @@ target_include_directories(rowmark_icon_art PUBLIC ${PROJECT_SOURCE_DIR}/src)
 
 add_executable(make_icon ${CMAKE_CURRENT_LIST_DIR}/make_icon.cpp)
 target_link_libraries(make_icon PRIVATE rowmark_icon_art)
+# Built for the target like the rest; in a cross build the emulator runs it (cmake/cross.cmake).
+if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  message(FATAL_ERROR "a cross build runs make_icon at build time: it needs CMAKE_CROSSCOMPILING_EMULATOR")
+endif()
 
 set(ICON_CPP ${CMAKE_CURRENT_BINARY_DIR}/main_icon.cpp)
 set(ICON_DIR ${CMAKE_CURRENT_BINARY_DIR}/icons)

@@ -26,12 +26,11 @@ void Forward(int signal) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string screen = "1280x1024x24";
-  int first = 1;
-  if (first + 1 < argc && std::strcmp(argv[first], "--screen") == 0) {
-    screen = argv[first + 1];
-    first += 2;
-  }
+  // Made once from its source: GCC 12 at -O3 sees an overlap that cannot be in assigning a
+  // char* to a std::string on 32-bit x86 (-Werror=restrict).
+  const bool screenGiven = argc > 2 && std::strcmp(argv[1], "--screen") == 0;
+  const std::string screen = screenGiven ? argv[2] : "1280x1024x24";
+  int first = screenGiven ? 3 : 1;
   if (first < argc && std::strcmp(argv[first], "--") == 0) ++first;
   if (first >= argc) {
     std::fprintf(stderr, "usage: with_xvfb [--screen WxHxD] [--] COMMAND [ARG...]\n");
