@@ -56,8 +56,10 @@ class Input {
 };
 
 // Appends values for `signature`'s basic types, variants of them and arrays of int32; stops at
-// anything else, leaving the message with what it has.
-void AppendArguments(sd_bus_message* m, const std::string& signature, Input& in) {
+// anything else, leaving the message with what it has. False when sd-bus refused a value (a string
+// that is not UTF-8, an object path that is not one): such a message cannot be sealed, so it never
+// leaves the client.
+bool AppendArguments(sd_bus_message* m, const std::string& signature, Input& in) {
   for (std::size_t i = 0; i < signature.size(); ++i) {
     const char t = signature[i];
     const char type[2] = {t, '\0'};
@@ -92,7 +94,7 @@ void AppendArguments(sd_bus_message* m, const std::string& signature, Input& in)
           r = sd_bus_message_append(m, "v", "s", in.String().c_str());
         break;
       case 'a': {
-        if (i + 1 >= signature.size() || signature[i + 1] != 'i') return;
+        if (i + 1 >= signature.size() || signature[i + 1] != 'i') return true;
         ++i;
         r = sd_bus_message_open_container(m, 'a', "i");
         for (int n = in.Byte() % 8; r >= 0 && n > 0; --n)
@@ -101,15 +103,16 @@ void AppendArguments(sd_bus_message* m, const std::string& signature, Input& in)
         break;
       }
       case '(':
-        if (signature.compare(i, 4, "(so)") != 0) return;
+        if (signature.compare(i, 4, "(so)") != 0) return true;
         i += 3;
         r = sd_bus_message_append(m, "(so)", in.String().c_str(), "/");
         break;
       default:
-        return;
+        return true;
     }
-    if (r < 0) return;
+    if (r < 0) return false;
   }
+  return true;
 }
 
 struct Harness {
@@ -195,15 +198,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A name the bus would refuse never reaches the program.
   if (sd_bus_message_new_method_call(h->client, &m, nullptr, path.c_str(), iface.c_str(), member.c_str()) < 0)
     return 0;
-  AppendArguments(m, signature, in);
+  if (!AppendArguments(m, signature, in)) {
+    sd_bus_message_unref(m);
+    return 0;
+  }
   bool answered = false;
   sd_bus_slot* slot = nullptr;
   const auto done = [](sd_bus_message*, void* flag, sd_bus_error*) {
     *static_cast<bool*>(flag) = true;
     return 0;
   };
-  if (sd_bus_call_async(h->client, &slot, m, done, &answered, 0) >= 0)
-    for (int i = 0; i < 100 && !answered; ++i) h->Serve();
+  // A whole message that cannot be sent means the program broke the connection.
+  if (sd_bus_call_async(h->client, &slot, m, done, &answered, 0) < 0) __builtin_trap();
+  for (int i = 0; i < 100 && !answered; ++i) h->Serve();
   sd_bus_message_unref(m);
   sd_bus_slot_unref(slot);
   // A call that is not answered in a hundred turns is one that would hang a client.
