@@ -131,8 +131,7 @@ struct Harness {
     sd_bus_set_fd(client, fds[1], fds[1]);
     if (sd_bus_start(server) < 0 || sd_bus_start(client) < 0) return;
     handler = std::make_unique<platform::atspi::ObjectHandler>(*api, *program.tree, identity);
-    sd_bus_add_fallback(server, nullptr, platform::atspi::kAccessiblePrefix,
-                        platform::atspi::BusCallback<&platform::atspi::ObjectHandler::Handle>, handler.get());
+    if (handler->Attach(server) < 0) return;
     for (int i = 0; i < 1000 && sd_bus_is_ready(client) <= 0; ++i) Serve();
     ready = sd_bus_is_ready(client) > 0;
 
@@ -196,7 +195,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& signature = in.Pick(h->signatures, rawSignature);
   sd_bus_message* m = nullptr;
   // A name the bus would refuse never reaches the program.
-  if (sd_bus_message_new_method_call(h->client, &m, nullptr, path.c_str(), iface.c_str(), member.c_str()) < 0)
+  // Addressed to the program by name, as the bus delivers every call it is meant to answer.
+  if (sd_bus_message_new_method_call(h->client, &m, h->identity.uniqueName.c_str(), path.c_str(),
+                                     iface.c_str(), member.c_str()) < 0)
     return 0;
   if (!AppendArguments(m, signature, in)) {
     sd_bus_message_unref(m);

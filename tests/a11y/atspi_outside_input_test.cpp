@@ -8,6 +8,7 @@
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -52,10 +53,13 @@ class BridgeOnBus : public ::testing::Test {
   template <class... Args>
   void Call(Reply& reply, NodeId node, const char* iface, const char* member, const char* types,
             Args... args) {
+    CallPath(reply, PathOf(node), iface, member, types, args...);
+  }
+  template <class... Args>
+  void CallPath(Reply& reply, const std::string& path, const char* iface, const char* member,
+                const char* types, Args... args) {
     sd_bus_message* m = nullptr;
-    ASSERT_GE(
-        sd_bus_message_new_method_call(client->bus, &m, name.c_str(), PathOf(node).c_str(), iface, member),
-        0);
+    ASSERT_GE(sd_bus_message_new_method_call(client->bus, &m, name.c_str(), path.c_str(), iface, member), 0);
     if (*types) {
       ASSERT_GE(sd_bus_message_append(m, types, args...), 0);
     }
@@ -120,6 +124,44 @@ TEST_F(BridgeOnBus, AWrongSignatureIsAnsweredWithInvalidArgs) {
   Reply unknown;
   Call(unknown, table, kTable, "NoSuchMethod", "");
   EXPECT_TRUE(unknown.IsError(nullptr));
+}
+
+TEST_F(BridgeOnBus, APathThatIsNoneOfOursIsAnUnknownObjectHoweverLongAndTheRestAreAnsweredAsBefore) {
+  std::string parts20000 = "/org/a11y/atspi/accessible";
+  while (std::count(parts20000.begin(), parts20000.end(), '/') < 20000) parts20000 += "/x";
+  constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
+  struct Case {
+    std::string path;
+    const char* iface;
+    const char* member;
+    const char* types;  // "" or "s", the interface's name
+    const char* error;  // nullptr: a reply
+  };
+  const Case cases[] = {
+      {"/x", kAccessible, "GetRole", "", "org.freedesktop.DBus.Error.UnknownObject"},
+      {PathOf(program->Table()) + "/0", kAccessible, "GetRole", "",
+       "org.freedesktop.DBus.Error.UnknownObject"},
+      {"/org/a11y/atspi/accessible/01x", kAccessible, "GetRole", "",
+       "org.freedesktop.DBus.Error.UnknownObject"},
+      {parts20000, kAccessible, "GetRole", "", "org.freedesktop.DBus.Error.UnknownObject"},
+      {parts20000, kProperties, "GetAll", "s", "org.freedesktop.DBus.Error.UnknownObject"},
+      // Peer is sd-bus's own on every path; a folder above the objects describes them.
+      {parts20000, "org.freedesktop.DBus.Peer", "Ping", "", nullptr},
+      {"/org/a11y/atspi", "org.freedesktop.DBus.Introspectable", "Introspect", "", nullptr},
+      {PathOf(program->Table()), kAccessible, "GetRole", "", nullptr},
+      {PathOf(program->Table()), kProperties, "GetAll", "s", nullptr},
+      {PathOf(program->Table()), kProperties, "GetStringAtOffset", "",
+       "org.freedesktop.DBus.Error.UnknownMethod"},
+      {"/org/a11y/atspi/cache", "org.a11y.atspi.Cache", "GetItems", "", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.substr(0, 60) + " " + c.member);
+    Reply reply;
+    CallPath(reply, c.path, c.iface, c.member, c.types, kAccessible);
+    ASSERT_TRUE(reply.m);
+    const sd_bus_error* error = sd_bus_message_get_error(reply.m);
+    EXPECT_EQ(error ? error->name : "a reply", std::string(c.error ? c.error : "a reply"));
+  }
 }
 
 TEST_F(BridgeOnBus, TwoThousandCallsQueuedWhileTheProgramWasBusyAreAllAnsweredAtOnce) {

@@ -34,10 +34,9 @@ std::unique_ptr<AtspiConnection> AtspiConnection::Open(const SdBusApi& api, Even
   if (!c->source_) return nullptr;
   sd_bus* bus = c->source_->Bus();
   // Slots are left floating: they go with the connection.
-  if (api.sd_bus_add_fallback(bus, nullptr, kAccessiblePrefix, BusCallback<&ObjectHandler::Handle>,
-                              &c->handler_) < 0 ||
-      api.sd_bus_add_object(bus, nullptr, "/org/a11y/atspi/cache", BusCallback<&AtspiConnection::OnCacheCall>,
-                            c.get()) < 0)
+  if (c->handler_.Attach(bus) < 0 ||
+      api.sd_bus_add_object(bus, nullptr, kCachePath, BusCallback<&AtspiConnection::OnCacheCall>, c.get()) <
+          0)
     return nullptr;
   // Our unique name goes into Embed's argument: wait for the bus's welcome without blocking.
   if (api.sd_bus_call_method_async(bus, nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus",

@@ -92,6 +92,27 @@ Ref ObjectHandler::RefOf(a11y::NodeId node) const {
   return {identity_.uniqueName, PathOf(node)};
 }
 
+int ObjectHandler::Attach(sd_bus* bus) {
+  const int r = api_.sd_bus_add_filter(bus, nullptr, BusCallback<&ObjectHandler::Screen>, this);
+  return r < 0 ? r
+               : api_.sd_bus_add_fallback(bus, nullptr, kAccessiblePrefix,
+                                          BusCallback<&ObjectHandler::Handle>, this);
+}
+
+int ObjectHandler::Screen(sd_bus_message* m) {
+  // A call with no destination is a broadcast, which sd-bus leaves unanswered; Peer it answers
+  // on any path without a lookup.
+  if (api_.sd_bus_message_is_method_call(m, nullptr, nullptr) <= 0 ||
+      !api_.sd_bus_message_get_destination(m) ||
+      OrEmpty(api_.sd_bus_message_get_interface(m)) == "org.freedesktop.DBus.Peer")
+    return 0;
+  const char* path = api_.sd_bus_message_get_path(m);
+  if (!path || IsServedPath(path)) return 0;
+  const int r = api_.sd_bus_reply_method_errorf(m, "org.freedesktop.DBus.Error.UnknownObject",
+                                                "Unknown object '%s'.", path);
+  return r < 0 ? r : 1;
+}
+
 int ObjectHandler::Handle(sd_bus_message* call) {
   if (api_.sd_bus_message_is_method_call(call, nullptr, nullptr) <= 0) return 0;
   const auto node = NodeOfPath(OrEmpty(api_.sd_bus_message_get_path(call)));

@@ -112,8 +112,15 @@ class ObjectHandler {
   ObjectHandler(const SdBusApi& api, a11y::Tree& tree, BusIdentity& identity)
       : api_(api), tree_(tree), identity_(identity) {}
 
+  // Serves the nodes on `bus`: a fallback under their prefix, and before it a filter (Screen) that
+  // sees every message first. The slots float: they go with the bus.
+  int Attach(sd_bus* bus);
   // Replies to the call when it is one of ours; returns 1 then, 0 when it is not, or a negative errno.
   int Handle(sd_bus_message* call);
+  // Answers a call to a path that is none of ours with UnknownObject at once (1); 0 leaves the
+  // message to sd-bus, whose fallback lookup tries every prefix of a path: the square of its length.
+  // (A path over 64 KiB never comes this far: sd-bus drops the message as it reads it.)
+  int Screen(sd_bus_message* m);
   Ref RefOf(a11y::NodeId node) const;
 
  private:

@@ -31,6 +31,7 @@ namespace platform::atspi {
   X(sd_bus_send)                      \
   X(sd_bus_add_fallback)              \
   X(sd_bus_add_object)                \
+  X(sd_bus_add_filter)                \
   X(sd_bus_match_signal_async)        \
   X(sd_bus_slot_unref)                \
   X(sd_bus_message_new_method_call)   \
@@ -50,6 +51,7 @@ namespace platform::atspi {
   X(sd_bus_message_get_interface)     \
   X(sd_bus_message_get_path)          \
   X(sd_bus_message_get_sender)        \
+  X(sd_bus_message_get_destination)   \
   X(sd_bus_message_is_method_call)    \
   X(sd_bus_message_is_method_error)   \
   X(sd_bus_message_has_signature)     \
