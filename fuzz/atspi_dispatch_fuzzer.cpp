@@ -14,8 +14,21 @@
 #include <string>
 #include <vector>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ROWMARK_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ROWMARK_LEAK_CHECKED 1
+#endif
+#ifdef ROWMARK_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "a11y/atspi/object_handler.h"
 #include "a11y/atspi/object_paths.h"
+#include "gfx/font.h"
 #include "support/app_harness.h"
 #include "support/atspi_program.h"
 #include "ui/accessibility.h"
@@ -115,6 +128,18 @@ bool AppendArguments(sd_bus_message* m, const std::string& signature, Input& in)
   return true;
 }
 
+// Fontconfig holds its configuration until FcFini at exit in a form LeakSanitizer cannot follow, so
+// the leak check that libFuzzer runs after an input that kept memory counts it as lost. Loaded
+// first, while the checker looks away: only that allocation is spared, nothing an input does.
+struct FontconfigLoaded {
+  FontconfigLoaded() {
+#ifdef ROWMARK_LEAK_CHECKED
+    __lsan::ScopedDisabler notCounted;
+#endif
+    gfx::Font::Default();
+  }
+};
+
 struct Harness {
   Harness() {
     std::string error;
@@ -171,6 +196,7 @@ struct Harness {
     }
   }
 
+  FontconfigLoaded fonts;                     // before the form that paints with them
   testing_support::ProgramOnBus program{""};  // the tree, on no bus of its own
   const platform::atspi::SdBusApi* api = nullptr;
   sd_bus* server = nullptr;
