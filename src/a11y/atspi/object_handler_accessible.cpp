@@ -1,4 +1,6 @@
 // The interfaces every node carries: Accessible and Component, and the root's Application.
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "a11y/atspi/object_handler.h"
@@ -132,8 +134,12 @@ bool ReadPoint(R r, int& sx, int& sy) {
   if (r.Read("iiu", &x, &y, &coord) < 0) return false;
   const gfx::Rect shifted = ExtentsIn(r, coord);
   const gfx::Rect screen = r.tree.Extents(r.node);
-  sx = x + screen.Left - shifted.Left;
-  sy = y + screen.Top - shifted.Top;
+  // Worked out in 64 bits: a point given near the ends of int32 lies off every screen, not past it.
+  const auto onScreen = [](std::int64_t v) {
+    return static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+  };
+  sx = onScreen(std::int64_t{x} + screen.Left - shifted.Left);
+  sy = onScreen(std::int64_t{y} + screen.Top - shifted.Top);
   return true;
 }
 
