@@ -94,7 +94,7 @@ void BM_GridKeyEventsOnTheBus(benchmark::State& state) {
   h.app->EnableAccessibility(
       [](platform::EventLoop&, platform::a11y::Tree&) { return std::make_unique<SilentBridge>(); }, "bench");
   h.Start();
-  platform::EventLoop& loop = h.backend->Loop();
+  platform::PollLoop& loop = h.backend->Loop();
   while (!h.app->Accessibility()) loop.RunOnce(true);
   ui::TAccessibility* tree = h.app->Accessibility();
 
@@ -186,7 +186,7 @@ void BM_KeyOfferedToTheRegistry(benchmark::State& state) {
   h.app->EnableAccessibility(
       [](platform::EventLoop&, platform::a11y::Tree&) { return std::make_unique<SilentBridge>(); }, "bench");
   h.Start();
-  platform::EventLoop& loop = h.backend->Loop();
+  platform::PollLoop& loop = h.backend->Loop();
   while (!h.app->Accessibility()) loop.RunOnce(true);
   auto connection =
       platform::atspi::AtspiConnection::Open(*api, loop, *h.app->Accessibility(), daemon.Address(), [] {});

@@ -87,7 +87,7 @@ bool TApplication::HandleMessage(bool wait) {
           [this, factory = std::exchange(bridgeFactory_, {})] { StartAccessibility(factory); });
     }
     if (terminated_) return false;
-    platform::EventLoop& loop = backend_->Loop();
+    platform::PollLoop& loop = backend_->Loop();
     const std::uint64_t postedTurns = loop.PostedTurns();
     // Posted work, run during the wait or due at the next turn, is as good as a message: the
     // caller looks again (a box answered from outside closes).
