@@ -16,6 +16,8 @@ using platform::a11y::States;
 
 namespace {
 
+constexpr const TAccessible* kNoObject = nullptr;
+
 TAccessibility::Event StateEvent(TAccessibility::NodeId node, State state, bool on) {
   return {.kind = EventKind::StateChanged, .node = node, .state = state, .on = on};
 }
@@ -92,11 +94,9 @@ TAccessibility::Focus TAccessibility::FocusNow(const std::vector<TForm*>& forms)
 void TAccessibility::Resync() {
   const std::vector<TForm*> forms = Forms();
   told_.windows.clear();
-  std::vector<Event> ignored;
-  EventSink sink(*this, ignored);
   for (TForm* form : forms) {
     told_.windows.emplace_back(NodeOf(form->Accessible()), form->WindowFocused());
-    for (TAccessible* control : form->AccessibleControls()) control->TakeChanges(sink, false);
+    for (TAccessible* control : form->AccessibleControls()) control->TakeAsTold();
   }
   told_.focus = FocusNow(forms);
 }
@@ -110,6 +110,10 @@ void TAccessibility::AddFocusOff(std::vector<Event>& out, const Focus& focus) co
 
 void TAccessibility::AddFocusOn(std::vector<Event>& out, const Focus& focus) const {
   out.push_back(StateEvent(focus.control, State::Focused, true));
+  AddDescendantFocusOn(out, focus);
+}
+
+void TAccessibility::AddDescendantFocusOn(std::vector<Event>& out, const Focus& focus) const {
   if (focus.descendant == kNoNode) return;
   out.push_back(StateEvent(focus.descendant, State::Focused, true));
   out.push_back(
@@ -158,16 +162,12 @@ std::vector<TAccessibility::Event> TAccessibility::TakeEvents() {
   told_.windows = std::move(windows);
   EventSink sink(*this, out);
   for (TForm* form : forms)
-    for (TAccessible* control : form->AccessibleControls()) control->TakeChanges(sink, true);
+    for (TAccessible* control : form->AccessibleControls()) control->TakeChanges(sink);
   if (focus.control != kNoNode && focus != told_.focus) {
     if (focus.control == told_.focus.control) {
       if (told_.focus.descendant != kNoNode && ObjectOf(told_.focus.descendant))
         out.push_back(StateEvent(told_.focus.descendant, State::Focused, false));
-      if (focus.descendant != kNoNode) {
-        out.push_back(StateEvent(focus.descendant, State::Focused, true));
-        out.push_back(
-            {.kind = EventKind::ActiveDescendantChanged, .node = focus.control, .child = focus.descendant});
-      }
+      AddDescendantFocusOn(out, focus);
     } else {
       AddFocusOff(out, told_.focus);
       AddFocusOn(out, focus);
@@ -209,19 +209,16 @@ bool TAccessibility::Exists(NodeId node) const {
 }
 
 Role TAccessibility::RoleOf(NodeId node) const {
-  const TAccessible* o = ObjectOf(node);
-  return o ? o->RoleOf() : Role::Application;
+  return Ask(node, Role::Application, &TAccessible::RoleOf);
 }
 
 std::string TAccessibility::Name(NodeId node) const {
   if (node == kApplication) return programName_;
-  const TAccessible* o = ObjectOf(node);
-  return o ? o->Name() : std::string();
+  return Ask(node, std::string(), &TAccessible::Name);
 }
 
 std::string TAccessibility::Description(NodeId node) const {
-  const TAccessible* o = ObjectOf(node);
-  return o ? o->Description() : std::string();
+  return Ask(node, std::string(), &TAccessible::Description);
 }
 
 TAccessibility::NodeId TAccessibility::Parent(NodeId node) const {
@@ -232,8 +229,7 @@ TAccessibility::NodeId TAccessibility::Parent(NodeId node) const {
 
 int TAccessibility::ChildCount(NodeId node) const {
   if (node == kApplication) return static_cast<int>(Forms().size());
-  const TAccessible* o = ObjectOf(node);
-  return o ? o->ChildCount() : 0;
+  return Ask(node, 0, &TAccessible::ChildCount);
 }
 
 TAccessibility::NodeId TAccessibility::Child(NodeId node, int index) const {
@@ -242,8 +238,7 @@ TAccessibility::NodeId TAccessibility::Child(NodeId node, int index) const {
     return index >= 0 && index < static_cast<int>(forms.size()) ? NodeOf(forms[index]->Accessible())
                                                                 : kNoNode;
   }
-  const TAccessible* o = ObjectOf(node);
-  return o ? NodeOf(o->Child(index)) : kNoNode;
+  return NodeOf(Ask(node, kNoObject, &TAccessible::Child, index));
 }
 
 int TAccessibility::IndexInParent(NodeId node) const {
@@ -265,8 +260,7 @@ std::vector<platform::a11y::RelationTo> TAccessibility::Relations(NodeId node) c
 }
 
 States TAccessibility::StatesOf(NodeId node) const {
-  const TAccessible* o = ObjectOf(node);
-  return o ? o->StatesOf() : 0;
+  return Ask(node, States{0}, &TAccessible::StatesOf);
 }
 
 gfx::Rect TAccessibility::Origin(const TForm& form) const {
@@ -287,33 +281,27 @@ gfx::Rect TAccessibility::Extents(NodeId node) const {
 }
 
 int TAccessibility::RowCount(NodeId table) const {
-  const TAccessible* o = ObjectOf(table);
-  return o ? o->RowCount() : 0;
+  return Ask(table, 0, &TAccessible::RowCount);
 }
 
 int TAccessibility::ColumnCount(NodeId table) const {
-  const TAccessible* o = ObjectOf(table);
-  return o ? o->ColumnCount() : 0;
+  return Ask(table, 0, &TAccessible::ColumnCount);
 }
 
 TAccessibility::NodeId TAccessibility::CellAt(NodeId table, int row, int col) const {
-  const TAccessible* o = ObjectOf(table);
-  return o ? NodeOf(o->CellAt(row, col)) : kNoNode;
+  return NodeOf(Ask(table, kNoObject, &TAccessible::CellAt, row, col));
 }
 
 std::vector<int> TAccessibility::SelectedRows(NodeId table) const {
-  const TAccessible* o = ObjectOf(table);
-  return o ? o->SelectedRows() : std::vector<int>{};
+  return Ask(table, std::vector<int>{}, &TAccessible::SelectedRows);
 }
 
 TAccessibility::NodeId TAccessibility::TableOf(NodeId cell) const {
-  const TAccessible* o = ObjectOf(cell);
-  return o ? NodeOf(o->Table()) : kNoNode;
+  return NodeOf(Ask(cell, kNoObject, &TAccessible::Table));
 }
 
 platform::a11y::CellSpot TAccessibility::SpotOf(NodeId cell) const {
-  const TAccessible* o = ObjectOf(cell);
-  return o ? o->Spot() : platform::a11y::CellSpot{};
+  return Ask(cell, platform::a11y::CellSpot{}, &TAccessible::Spot);
 }
 
 std::vector<TAccessibility::Event> TAccessibility::Announcement() const {
@@ -331,8 +319,7 @@ std::vector<TAccessibility::Event> TAccessibility::Announcement() const {
 }
 
 std::vector<platform::a11y::Action> TAccessibility::Actions(NodeId node) const {
-  const TAccessible* o = ObjectOf(node);
-  return o ? o->Actions() : std::vector<platform::a11y::Action>{};
+  return Ask(node, std::vector<platform::a11y::Action>{}, &TAccessible::Actions);
 }
 
 bool TAccessibility::DoAction(NodeId node, int index) {
@@ -348,13 +335,11 @@ bool TAccessibility::DoAction(NodeId node, int index) {
 }
 
 bool TAccessibility::HasText(NodeId node) const {
-  const TAccessible* o = ObjectOf(node);
-  return o && o->HasText();
+  return Ask(node, false, &TAccessible::HasText);
 }
 
 std::string TAccessibility::Text(NodeId node) const {
-  const TAccessible* o = ObjectOf(node);
-  return o ? o->Text() : std::string();
+  return Ask(node, std::string(), &TAccessible::Text);
 }
 
 gfx::Rect TAccessibility::CharacterExtents(NodeId node, int offset) const {

@@ -88,6 +88,14 @@ class TAccessibility : public platform::a11y::Tree {
   Focus FocusNow(const std::vector<TForm*>& forms) const;
   void AddFocusOff(std::vector<Event>& out, const Focus& focus) const;
   void AddFocusOn(std::vector<Event>& out, const Focus& focus) const;
+  // Within a control that had the focus and keeps it: its descendant's.
+  void AddDescendantFocusOn(std::vector<Event>& out, const Focus& focus) const;
+  // What the node's object answers to `question`; `none` for a node without one.
+  template <class T, class Question, class... Args>
+  T Ask(NodeId node, T none, Question question, Args... args) const {
+    const TAccessible* o = ObjectOf(node);
+    return o ? T((o->*question)(args...)) : none;
+  }
   // The screen position of the form's client area.
   gfx::Rect Origin(const TForm& form) const;
 

@@ -69,9 +69,10 @@ class TAccessible {
   virtual platform::a11y::CellSpot Spot() const { return {}; }
 
   // What changed since the last call, beyond what the model sees for itself (windows, focus): a
-  // table's marks and texts. With `tell` false, the state as it is now is only taken as told.
+  // table's marks and texts. TakeAsTold takes the state as it is now as told, saying nothing.
   class Changes;
-  virtual void TakeChanges(Changes& /*out*/, bool /*tell*/) {}
+  virtual void TakeChanges(Changes& /*out*/) {}
+  virtual void TakeAsTold() {}
 
  private:
   friend class TAccessibility;

@@ -171,6 +171,21 @@ TEST_F(Form1Accessibility, AClickMovesTheFocusAtThePressAndMarksAtTheRelease) {
   EXPECT_TRUE(tree->SelectedRows(table).empty());
 }
 
+TEST_F(Form1Accessibility, TheProgramsOwnOnChangeHearsEachCellWriteOnceBesideThePeer) {
+  std::vector<ui::TGridChange> markCell;
+  h.grid->OnChange = [&](ui::TGridChange change, const ui::TGridRect& cells) {
+    if (cells == ui::TGridRect{4, 3, 4, 3}) markCell.push_back(change);
+  };
+  h.ClickRow(3);
+  h.ClickRow(3);
+  EXPECT_EQ(markCell, (std::vector<ui::TGridChange>{ui::TGridChange::Text, ui::TGridChange::Text}));
+  const std::vector<Event> heard = Take();
+  const std::vector<Event> unmarked = Marked(3, false);
+  ASSERT_GE(heard.size(), unmarked.size());
+  EXPECT_EQ(std::vector<Event>(heard.end() - unmarked.size(), heard.end()), unmarked)
+      << "the peer is still told with the program's OnChange set";
+}
+
 TEST_F(Form1Accessibility, WheelMovesTheFocusWithoutMarks) {
   h.backend->Wheel(h.X(150), h.RowY(2), +1);
   h.Pump();
