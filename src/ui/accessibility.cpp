@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "ui/application.h"
 #include "ui/form.h"
 
 namespace ui {
@@ -43,8 +42,8 @@ class TAccessibility::EventSink : public TAccessible::Changes {
   std::vector<Event>& out_;
 };
 
-TAccessibility::TAccessibility(TApplication& application, std::string programName, std::string version)
-    : application_(application), programName_(std::move(programName)), version_(std::move(version)) {
+TAccessibility::TAccessibility(TAccessibilityHost& host, std::string programName, std::string version)
+    : host_(host), programName_(std::move(programName)), version_(std::move(version)) {
   Resync();
 }
 
@@ -73,11 +72,9 @@ void TAccessibility::Forget(TAccessible& object) {
   object.model_ = nullptr;
 }
 
-std::vector<TForm*> TAccessibility::Forms() const {
-  std::vector<TForm*> forms;
-  for (TComponent* c : application_.Components())
-    if (auto* form = dynamic_cast<TForm*>(c); form && form->Visible() && form->Accessible())
-      forms.push_back(form);
+std::vector<TForm*> TAccessibility::ShownForms() const {
+  std::vector<TForm*> forms = host_.Forms();
+  std::erase_if(forms, [](TForm* form) { return !form->Visible() || !form->Accessible(); });
   return forms;
 }
 
@@ -92,7 +89,7 @@ TAccessibility::Focus TAccessibility::FocusNow(const std::vector<TForm*>& forms)
 }
 
 void TAccessibility::Resync() {
-  const std::vector<TForm*> forms = Forms();
+  const std::vector<TForm*> forms = ShownForms();
   told_.windows.clear();
   for (TForm* form : forms) {
     told_.windows.emplace_back(NodeOf(form->Accessible()), form->WindowFocused());
@@ -122,7 +119,7 @@ void TAccessibility::AddDescendantFocusOn(std::vector<Event>& out, const Focus& 
 
 std::vector<TAccessibility::Event> TAccessibility::TakeEvents() {
   std::vector<Event> out;
-  const std::vector<TForm*> forms = Forms();
+  const std::vector<TForm*> forms = ShownForms();
   std::vector<std::pair<NodeId, bool>> windows;
   for (TForm* form : forms) windows.emplace_back(NodeOf(form->Accessible()), form->WindowFocused());
   // A window shown is a new child of the application, then a window created, as GTK tells them on
@@ -228,13 +225,13 @@ TAccessibility::NodeId TAccessibility::Parent(NodeId node) const {
 }
 
 int TAccessibility::ChildCount(NodeId node) const {
-  if (node == kApplication) return static_cast<int>(Forms().size());
+  if (node == kApplication) return static_cast<int>(ShownForms().size());
   return Ask(node, 0, &TAccessible::ChildCount);
 }
 
 TAccessibility::NodeId TAccessibility::Child(NodeId node, int index) const {
   if (node == kApplication) {
-    const std::vector<TForm*> forms = Forms();
+    const std::vector<TForm*> forms = ShownForms();
     return index >= 0 && index < static_cast<int>(forms.size()) ? NodeOf(forms[index]->Accessible())
                                                                 : kNoNode;
   }
@@ -245,7 +242,7 @@ int TAccessibility::IndexInParent(NodeId node) const {
   const TAccessible* o = ObjectOf(node);
   if (!o) return -1;
   if (o->Parent()) return o->IndexInParent();
-  const std::vector<TForm*> forms = Forms();
+  const std::vector<TForm*> forms = ShownForms();
   for (std::size_t i = 0; i < forms.size(); ++i)
     if (forms[i]->Accessible() == o) return static_cast<int>(i);
   return -1;
@@ -306,7 +303,7 @@ platform::a11y::CellSpot TAccessibility::SpotOf(NodeId cell) const {
 
 std::vector<TAccessibility::Event> TAccessibility::Announcement() const {
   std::vector<Event> out;
-  const std::vector<TForm*> forms = Forms();
+  const std::vector<TForm*> forms = ShownForms();
   for (TForm* form : forms) {
     if (!form->WindowFocused()) continue;
     const NodeId node = NodeOf(form->Accessible());
@@ -326,10 +323,10 @@ bool TAccessibility::DoAction(NodeId node, int index) {
   const TAccessible* o = ObjectOf(node);
   if (!o || index < 0 || index >= static_cast<int>(o->Actions().size())) return false;
   // Looked up again when it runs: the object may have gone meanwhile.
-  application_.PostInput([this, node, index, alive = alive_] {
+  host_.PostInput([this, node, index, alive = alive_] {
     if (!*alive) return;
     TAccessible* object = ObjectOf(node);
-    if (object && application_.TakesInput(object->Form())) object->DoAction(index);
+    if (object && host_.TakesInput(object->Form())) object->DoAction(index);
   });
   return true;
 }
