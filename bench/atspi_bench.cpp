@@ -88,16 +88,22 @@ sd_bus* OpenStandInRegistry(const std::string& address, sd_bus_message_handler_t
   return bus;
 }
 
+// The program with its tree made and a bridge that hears nothing, for a connection of the
+// benchmark's own beside it.
+void StartWithSilentBridge(AppHarness& h) {
+  h.app->EnableAccessibility(
+      [](platform::EventLoop&, platform::a11y::Tree&) { return std::make_unique<SilentBridge>(); }, "bench");
+  h.Start();
+  while (!h.app->Accessibility()) h.backend->Loop().RunOnce(true);
+}
+
 void BM_GridKeyEventsOnTheBus(benchmark::State& state) {
   PrivateBus daemon;
   const platform::atspi::SdBusApi* api = LoadBusOrSkip(state, daemon);
   if (!api) return;
   AppHarness h(false);
-  h.app->EnableAccessibility(
-      [](platform::EventLoop&, platform::a11y::Tree&) { return std::make_unique<SilentBridge>(); }, "bench");
-  h.Start();
-  platform::EventLoop& loop = h.backend->Loop();
-  while (!h.app->Accessibility()) loop.RunOnce(true);
+  StartWithSilentBridge(h);
+  platform::PollLoop& loop = h.backend->Loop();
   ui::TAccessibility* tree = h.app->Accessibility();
 
   platform::atspi::BusSource registry(*api, OpenStandInRegistry(daemon.Address(), AnswerAsRegistry), loop,
@@ -185,11 +191,8 @@ void BM_KeyOfferedToTheRegistry(benchmark::State& state) {
   while (!ready) std::this_thread::yield();
 
   AppHarness h(false);
-  h.app->EnableAccessibility(
-      [](platform::EventLoop&, platform::a11y::Tree&) { return std::make_unique<SilentBridge>(); }, "bench");
-  h.Start();
-  platform::EventLoop& loop = h.backend->Loop();
-  while (!h.app->Accessibility()) loop.RunOnce(true);
+  StartWithSilentBridge(h);
+  platform::PollLoop& loop = h.backend->Loop();
   auto connection =
       platform::atspi::AtspiConnection::Open(*api, loop, *h.app->Accessibility(), daemon.Address(), [] {});
   for (int i = 0; connection && !connection->WantsKeys() && i < 500; ++i) loop.RunOnce(true);

@@ -1,6 +1,22 @@
 #include "ui/canvas.h"
 
+#include <cassert>
+#include <optional>
+
 namespace ui {
+
+TCanvas::THold::THold(TCanvas& canvas) : canvas_(canvas) {
+  canvas_.holding_ = canvas_.painter_ != nullptr;
+}
+
+TCanvas::THold::~THold() {
+  canvas_.holding_ = false;
+  canvas_.DrawHeld();
+}
+
+void TCanvas::THold::Stop() {
+  canvas_.holding_ = false;
+}
 
 void TCanvas::FillRect(const TRect& aRect) {
   if (!painter_) {
@@ -8,49 +24,54 @@ void TCanvas::FillRect(const TRect& aRect) {
     trace_.fill = Brush.Color;
     return;
   }
-  const gfx::Pixel color = gfx::ColorToPixel(Brush.Color);
+  const TCall call = CallNow(aRect, gfx::ColorToPixel(Brush.Color));
   if (heldCount_ > 0 && painter_->Visible(aRect).Intersect(heldArea_) == heldArea_) heldCount_ = 0;
   if (holding_) {
-    Hold(aRect).color = color;
+    Hold(call);
     return;
   }
   DrawHeld();
-  DrawFill(aRect, color);
+  Draw(call, {}, nullptr);
 }
 
 void TCanvas::TextRect(const TRect& aRect, int X, int /*Y*/, std::string_view Text) {
-  if (!painter_ && !Text.empty()) {
-    trace_.texted = true;
-    trace_.textX = X;
+  if (!painter_) {
+    if (!Text.empty()) {
+      trace_.texted = true;
+      trace_.textX = X;
+    }
+    return;
   }
-  if (!painter_ || !Font.Handle || Text.empty()) return;
-  const gfx::Pixel color = gfx::ColorToPixel(Font.Color);
+  if (!Font.Handle || Text.empty()) return;
+  TCall call = CallNow(aRect, gfx::ColorToPixel(Font.Color));
+  call.text = true;
+  call.x = X;
   if (holding_) {
-    THeld& held = Hold(aRect);
-    held.color = color;
-    held.text = true;
-    held.x = X;
+    THeld& held = Hold(call);
     held.chars.assign(Text);
     held.font = Font.Handle;
     return;
   }
   DrawHeld();
-  DrawText(aRect, X, Text, *Font.Handle, color);
+  Draw(call, Text, Font.Handle.get());
 }
 
-TCanvas::THeld& TCanvas::Hold(const TRect& aRect) {
+TCanvas::TCall TCanvas::CallNow(const TRect& aRect, gfx::Pixel color) const {
+  return {.rect = aRect,
+          .color = color,
+          .originX = painter_->OriginX(),
+          .originY = painter_->OriginY(),
+          .clip = painter_->Clip()};
+}
+
+TCanvas::THeld& TCanvas::Hold(const TCall& call) {
   if (heldCount_ == held_.size()) held_.emplace_back();
   THeld& held = held_[heldCount_];
-  held.rect = aRect;
-  held.text = false;
-  heldArea_ = heldCount_ == 0 ? painter_->Visible(aRect) : heldArea_.Union(painter_->Visible(aRect));
+  held.call = call;
+  const TRect visible = painter_->Visible(call.rect);
+  heldArea_ = heldCount_ == 0 ? visible : heldArea_.Union(visible);
   ++heldCount_;
   return held;
-}
-
-void TCanvas::Release() {
-  holding_ = false;
-  DrawHeld();
 }
 
 void TCanvas::DrawHeld() {
@@ -59,21 +80,29 @@ void TCanvas::DrawHeld() {
   if (!painter_) return;
   for (std::size_t i = 0; i < count; ++i) {
     const THeld& held = held_[i];
-    if (held.text)
-      DrawText(held.rect, held.x, held.chars, *held.font, held.color);
-    else
-      DrawFill(held.rect, held.color);
+    Draw(held.call, held.chars, held.font.get());
   }
 }
 
-void TCanvas::DrawFill(const TRect& aRect, gfx::Pixel color) {
-  painter_->FillRect(aRect, color);
-}
-
-void TCanvas::DrawText(const TRect& aRect, int X, std::string_view Text, gfx::Font& font, gfx::Pixel color) {
-  gfx::ScopedClip clip(*painter_, aRect);
-  const int baseline = aRect.Top + (aRect.Height() - font.Height()) / 2 + font.Ascent();
-  painter_->DrawText(X, baseline, Text, font, color);
+void TCanvas::Draw(const TCall& call, std::string_view text, gfx::Font* font) {
+  gfx::Painter& painter = *painter_;
+  // A held call drawn after the painter moved on is drawn where it was made. The clip can only be
+  // narrowed: one that no longer holds the call's would lose pixels.
+  std::optional<gfx::ScopedTranslate> back;
+  std::optional<gfx::ScopedClip> clip;
+  if (call.originX != painter.OriginX() || call.originY != painter.OriginY())
+    back.emplace(painter, call.originX - painter.OriginX(), call.originY - painter.OriginY());
+  if (call.clip != painter.Clip()) {
+    assert(call.clip.Intersect(painter.Clip()) == call.clip || call.clip.IsEmpty());
+    clip.emplace(painter, call.clip.Offset(-painter.OriginX(), -painter.OriginY()));
+  }
+  if (!call.text) {
+    painter.FillRect(call.rect, call.color);
+    return;
+  }
+  gfx::ScopedClip textClip(painter, call.rect);
+  const int baseline = call.rect.Top + (call.rect.Height() - font->Height()) / 2 + font->Ascent();
+  painter.DrawText(call.x, baseline, text, *font, call.color);
 }
 
 int TCanvas::TextHeight() const {

@@ -4,14 +4,12 @@
 #include <vector>
 
 #include "a11y/atspi/atspi_names.h"
+#include "a11y/atspi/bus_names.h"
 #include "a11y/atspi/object_paths.h"
 
 namespace platform::atspi {
 
 namespace {
-
-constexpr const char* kRegistry = "org.a11y.atspi.Registry";
-constexpr const char* kRegistryPath = "/org/a11y/atspi/registry";
 
 std::string Locale() {
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
@@ -39,9 +37,8 @@ std::unique_ptr<AtspiConnection> AtspiConnection::Open(const SdBusApi& api, Even
           0)
     return nullptr;
   // Our unique name goes into Embed's argument: wait for the bus's welcome without blocking.
-  if (api.sd_bus_call_method_async(bus, nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                   "org.freedesktop.DBus", "GetId", BusCallback<&AtspiConnection::OnRunning>,
-                                   c.get(), "") < 0)
+  if (api.sd_bus_call_method_async(bus, nullptr, kBusDriver, kBusDriverPath, kBusDriver, "GetId",
+                                   BusCallback<&AtspiConnection::OnRunning>, c.get(), "") < 0)
     return nullptr;
   return c;
 }
@@ -75,17 +72,12 @@ int AtspiConnection::OnRunning(sd_bus_message* m) {
 
 int AtspiConnection::Register() {
   sd_bus* bus = source_->Bus();
-  int r = api_.sd_bus_match_signal_async(bus, nullptr, kRegistry, kRegistryPath, kRegistry,
-                                         "EventListenerRegistered",
-                                         BusCallback<&AtspiConnection::OnListenerRegistered>, nullptr, this);
-  if (r >= 0)
-    r = api_.sd_bus_match_signal_async(bus, nullptr, kRegistry, kRegistryPath, kRegistry,
-                                       "EventListenerDeregistered",
-                                       BusCallback<&AtspiConnection::OnListenerDeregistered>, nullptr, this);
-  if (r >= 0)
-    r = api_.sd_bus_call_method_async(bus, nullptr, kRegistry, kRegistryPath, kRegistry,
-                                      "GetRegisteredEvents",
-                                      BusCallback<&AtspiConnection::OnRegisteredEvents>, this, "");
+  int r = FollowList(api_, bus,
+                     {kRegistry, kRegistryPath, kRegistry, "EventListenerRegistered",
+                      BusCallback<&AtspiConnection::OnListenerRegistered>, "EventListenerDeregistered",
+                      BusCallback<&AtspiConnection::OnListenerDeregistered>, kRegistry, "GetRegisteredEvents",
+                      BusCallback<&AtspiConnection::OnRegisteredEvents>},
+                     this);
   if (r >= 0) {
     keys_ = std::make_unique<KeyForwarder>(api_, bus);
     r = keys_->Start();

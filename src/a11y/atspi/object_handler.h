@@ -64,6 +64,24 @@ struct Request {
     return Sent(r);
   }
 
+  // A container of `kind` ('a', 'r', 'e', 'v') holding `contents`, whose body `fill()` appends.
+  template <class Fill>
+  int AppendContainer(sd_bus_message* m, char kind, const char* contents, Fill&& fill) const {
+    int r = api.sd_bus_message_open_container(m, kind, contents);
+    if (r >= 0) r = fill();
+    return r < 0 ? r : api.sd_bus_message_close_container(m);
+  }
+  // An array of `type`, an element for each of `items` that `each(m, item)` appends; stops at the
+  // first error. `each` may append nothing for an item and return 0.
+  template <class Items, class Each>
+  int AppendArray(sd_bus_message* m, const char* type, const Items& items, Each&& each) const {
+    return AppendContainer(m, 'a', type, [&] {
+      for (const auto& item : items)
+        if (int r = each(m, item); r < 0) return r;
+      return 0;
+    });
+  }
+
   Ref RefOf(a11y::NodeId n) const;
   int AppendRef(sd_bus_message* m, a11y::NodeId n) const;
   // A property's value, as a variant.
@@ -74,6 +92,10 @@ struct Request {
  private:
   static int Sent(int r) { return r < 0 ? r : 1; }
 };
+
+// What the interface tables' many short entries are written with.
+using R = const Request&;
+using M = sd_bus_message*;
 
 using MethodFn = int (*)(const Request&);
 struct Method {

@@ -15,9 +15,8 @@ import unittest
 
 sys.dont_write_bytecode = True  # the helpers beside this file leave no __pycache__ in the sources
 import session
-from session import INNER, find_app, set_status, wait_for, xdotool
+from session import INNER, Rowmark, faulty_program, find_app, set_status, wait_for, xdotool
 
-ROWMARK = None
 LAUNCHER = None
 
 
@@ -54,26 +53,6 @@ def display_address():
 def mapped_libraries(pid):
     with open("/proc/%d/maps" % pid) as maps:
         return {line.split()[-1] for line in maps if "/" in line}
-
-
-def faulty_program():
-    """The test-only rowmark whose click handler raises, built beside the real one."""
-    return os.environ.get("ROWMARK_FAULTY") or os.path.join(os.path.dirname(os.path.abspath(ROWMARK)), "rowmark_faulty")
-
-
-class Rowmark:
-    def __init__(self, program=None, **env):
-        self.env = dict(os.environ, **env)
-        for k, v in env.items():
-            if v is None:
-                del self.env[k]
-        self.proc = subprocess.Popen([program or ROWMARK], env=self.env, stderr=subprocess.PIPE)
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-        _, err = self.proc.communicate(timeout=10)
-        return err.decode()
 
 
 class Recorder:
@@ -453,8 +432,7 @@ class BusGoingAway(unittest.TestCase):
 
 
 def inner(rowmark):
-    global ROWMARK
-    ROWMARK = rowmark
+    session.ROWMARK = rowmark
     start_launcher()
     try:
         import gi

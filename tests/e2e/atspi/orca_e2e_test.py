@@ -19,9 +19,8 @@ import unittest
 
 sys.dont_write_bytecode = True  # the helpers beside this file leave no __pycache__ in the sources
 import session
-from session import INNER, find_app, wait_for, xdotool
+from session import INNER, Rowmark, faulty_program, find_app, wait_for, xdotool
 
-ROWMARK = None
 ORCA = shutil.which("orca")
 # Orca will not start while another Orca of this user runs anywhere, and `orca --replace` ends every
 # one: this one skips that check and keeps the interpreter's process name, so it neither waits for
@@ -159,22 +158,6 @@ def start_orca():
         orca.stop()
         raise
     return orca
-
-
-def faulty_program():
-    """The test-only rowmark whose click handler raises, built beside the real one."""
-    return os.environ.get("ROWMARK_FAULTY") or os.path.join(os.path.dirname(os.path.abspath(ROWMARK)), "rowmark_faulty")
-
-
-class Rowmark:
-    def __init__(self, program=None):
-        self.proc = subprocess.Popen([program or ROWMARK], stderr=subprocess.PIPE)
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-        _, err = self.proc.communicate(timeout=10)
-        return err.decode()
 
 
 class OrcaAndRowmark:
@@ -321,8 +304,7 @@ class OrcaHearsTheErrorBox(OrcaAndRowmark, unittest.TestCase):
 
 
 def inner(rowmark):
-    global ROWMARK
-    ROWMARK = rowmark
+    session.ROWMARK = rowmark
     launcher = session.start_launcher()
     try:
         import gi

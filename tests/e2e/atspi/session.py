@@ -13,6 +13,30 @@ import tempfile
 import time
 
 INNER = "--inner"
+ROWMARK = None  # the program under test, as the inner run was given it
+
+
+def faulty_program():
+    """The test-only rowmark whose click handler raises, built beside the real one."""
+    return os.environ.get("ROWMARK_FAULTY") or os.path.join(os.path.dirname(os.path.abspath(ROWMARK)), "rowmark_faulty")
+
+
+class Rowmark:
+    """A rowmark (`program`, or the one under test) running with `env` over the environment; a name
+    given None is taken out of it."""
+
+    def __init__(self, program=None, **env):
+        self.env = dict(os.environ, **env)
+        for k, v in env.items():
+            if v is None:
+                del self.env[k]
+        self.proc = subprocess.Popen([program or ROWMARK], env=self.env, stderr=subprocess.PIPE)
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+        _, err = self.proc.communicate(timeout=10)
+        return err.decode()
 
 
 def outer(script, rowmark, prefix, args=()):
