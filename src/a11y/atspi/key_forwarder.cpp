@@ -38,6 +38,14 @@ int KeyForwarder::Start() {
                     this);
 }
 
+int KeyForwarder::Restart() {
+  listeners_.clear();
+  registry_.clear();
+  return api_.sd_bus_call_method_async(bus_, nullptr, kRegistry, kControllerPath, kController,
+                                       "GetKeystrokeListeners", BusCallback<&KeyForwarder::OnListeners>, this,
+                                       "");
+}
+
 std::string KeyForwarder::ReadListener(sd_bus_message* m) {
   const char* bus = nullptr;
   const char* path = nullptr;

@@ -33,6 +33,7 @@ namespace platform::atspi {
   X(sd_bus_add_object)                \
   X(sd_bus_add_filter)                \
   X(sd_bus_match_signal_async)        \
+  X(sd_bus_add_match_async)           \
   X(sd_bus_slot_unref)                \
   X(sd_bus_message_new_method_call)   \
   X(sd_bus_message_new_method_return) \
