@@ -4,8 +4,8 @@
 
 namespace ui {
 
-TAccessibilityLink::TAccessibilityLink(TAccessibilityHost& host, platform::PollLoop& loop, std::string programName,
-                                       std::function<void()> decided)
+TAccessibilityLink::TAccessibilityLink(TAccessibilityHost& host, platform::PollLoop& loop,
+                                       std::string programName, std::function<void()> decided)
     : host_(host), loop_(loop), programName_(std::move(programName)), held_(loop, std::move(decided)) {}
 
 void TAccessibilityLink::Enable(platform::a11y::BridgeFactory factory, std::string version) {

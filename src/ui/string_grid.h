@@ -7,6 +7,7 @@
 
 #include "ui/canvas.h"
 #include "ui/control.h"
+#include "ui/grid_hit.h"
 
 namespace ui {
 
@@ -42,22 +43,6 @@ struct TGridRect {
 };
 
 enum class TGridChange { Text, Look };
-
-// What lies under a point of the grid (in the control's coordinates).
-struct TGridHit {
-  enum class Kind {
-    None,
-    Cell,
-    ScrollUpArrow,
-    ScrollDownArrow,
-    ScrollTrackAbove,
-    ScrollThumb,
-    ScrollTrackBelow
-  };
-  Kind kind = Kind::None;
-  int col = -1;
-  int row = -1;
-};
 
 class TStringGrid : public TControl {
  public:
