@@ -1,7 +1,7 @@
 // The interfaces every node carries: Accessible and Component, and the root's Application.
 #include <algorithm>
+#include <array>
 #include <cstdint>
-#include <ranges>
 #include <vector>
 
 #include "a11y/atspi/object_handler.h"
@@ -32,10 +32,17 @@ Ref ParentRef(R r) {
   return {r.identity.parentBus, r.identity.parentPath};
 }
 
+// Each interface's bit, in order. (Not a views::iota: clang 14 cannot build libstdc++ 12's.)
+constexpr auto kInterfaceBits = [] {
+  std::array<std::uint32_t, 32> bits{};
+  for (std::uint32_t i = 0; i < bits.size(); ++i) bits[i] = i;
+  return bits;
+}();
+
 int ReplyInterfaces(R r) {
   return r.ReplyWith([&](M reply) {
     const Interfaces carried = InfoOf(r.tree.RoleOf(r.node)).interfaces;
-    return r.AppendArray(reply, "s", std::views::iota(0u, 32u), [&](M m, std::uint32_t i) {
+    return r.AppendArray(reply, "s", kInterfaceBits, [&](M m, std::uint32_t i) {
       if (!(carried & (Interfaces{1} << i))) return 0;
       return r.api.sd_bus_message_append(m, "s", InterfaceName(static_cast<Interface>(i)));
     });
