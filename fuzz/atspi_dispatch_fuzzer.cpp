@@ -219,9 +219,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& iface = in.Pick(h->interfaces, rawInterface);
   const std::string& member = in.Pick(h->members, rawMember);
   const std::string& signature = in.Pick(h->signatures, rawSignature);
+  // D-Bus keeps this path and interface for a connection's own messages: the bus daemon refuses a
+  // call that uses them and sd-bus ignores one that arrives, so none reaches the program.
+  if (path == "/org/freedesktop/DBus/Local" || iface == "org.freedesktop.DBus.Local") return 0;
   sd_bus_message* m = nullptr;
-  // A name the bus would refuse never reaches the program.
-  // Addressed to the program by name, as the bus delivers every call it is meant to answer.
+  // A name the bus would refuse never reaches the program. Addressed to the program by name, as
+  // the bus delivers every call it is meant to answer.
   if (sd_bus_message_new_method_call(h->client, &m, h->identity.uniqueName.c_str(), path.c_str(),
                                      iface.c_str(), member.c_str()) < 0)
     return 0;
