@@ -220,8 +220,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& member = in.Pick(h->members, rawMember);
   const std::string& signature = in.Pick(h->signatures, rawSignature);
   // D-Bus keeps this path and interface for a connection's own messages: the bus daemon refuses a
-  // call that uses them and sd-bus ignores one that arrives, so none reaches the program.
-  if (path == "/org/freedesktop/DBus/Local" || iface == "org.freedesktop.DBus.Local") return 0;
+  // call that uses them and sd-bus ignores one that arrives, so none reaches the program. Compared
+  // as sent: up to the first NUL.
+  if (std::strcmp(path.c_str(), "/org/freedesktop/DBus/Local") == 0 ||
+      std::strcmp(iface.c_str(), "org.freedesktop.DBus.Local") == 0)
+    return 0;
   sd_bus_message* m = nullptr;
   // A name the bus would refuse never reaches the program. Addressed to the program by name, as
   // the bus delivers every call it is meant to answer.
