@@ -20,8 +20,8 @@ struct TFont {
   std::shared_ptr<gfx::Font> Handle;
 };
 
-// A control's drawing surface. It draws only while a paint pass has bound it to a painter, and
-// then only through one gate; unbound, it traces what the drawing would have done.
+// A control's drawing surface. It draws only while a paint pass has bound it to a painter, the
+// painter its own; unbound, it traces what the drawing would have done.
 class TCanvas {
  public:
   TBrush Brush;
@@ -37,11 +37,14 @@ class TCanvas {
   // keeps the origin and clip it was made under, and is drawn under them.
   class THold {
    public:
-    explicit THold(TCanvas& canvas);
-    ~THold();
+    explicit THold(TCanvas& canvas) : canvas_(canvas) { canvas_.holding_ = canvas_.painter_ != nullptr; }
+    ~THold() {
+      canvas_.holding_ = false;
+      canvas_.DrawHeld();
+    }
     THold(const THold&) = delete;
     THold& operator=(const THold&) = delete;
-    void Stop();
+    void Stop() { canvas_.holding_ = false; }
 
    private:
     TCanvas& canvas_;
@@ -65,25 +68,23 @@ class TCanvas {
   TTrace& Trace() { return trace_; }
 
  private:
-  // One FillRect or TextRect, with where the painter drew then.
-  struct TCall {
+  // One FillRect or TextRect kept, with where the painter drew when it was made.
+  struct THeld {
     TRect rect;
     gfx::Pixel color = 0;
     bool text = false;
     int x = 0;
+    std::string chars;  // kept to reuse its storage from cell to cell
+    std::shared_ptr<gfx::Font> font;
     int originX = 0;
     int originY = 0;
     TRect clip;  // buffer coordinates
   };
-  struct THeld {
-    TCall call;
-    std::string chars;  // kept to reuse its storage from cell to cell
-    std::shared_ptr<gfx::Font> font;
-  };
-  TCall CallNow(const TRect& aRect, gfx::Pixel color) const;
-  THeld& Hold(const TCall& call);
+  THeld& Hold(const TRect& aRect, gfx::Pixel color);
+  // The one way what is kept reaches the painter: each under the origin and clip it was made under.
   void DrawHeld();
-  void Draw(const TCall& call, std::string_view text, gfx::Font* font);
+  void DrawFill(const TRect& aRect, gfx::Pixel color);
+  void DrawText(const TRect& aRect, int X, std::string_view text, gfx::Font& font, gfx::Pixel color);
 
   gfx::Painter* painter_ = nullptr;
   TTrace trace_;
