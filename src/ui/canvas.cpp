@@ -5,6 +5,11 @@
 
 namespace ui {
 
+TCanvas::THold::~THold() {
+  canvas_.holding_ = false;
+  canvas_.DrawHeld();
+}
+
 void TCanvas::FillRect(const TRect& aRect) {
   if (!painter_) {
     trace_.filled = true;

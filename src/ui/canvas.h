@@ -38,10 +38,7 @@ class TCanvas {
   class THold {
    public:
     explicit THold(TCanvas& canvas) : canvas_(canvas) { canvas_.holding_ = canvas_.painter_ != nullptr; }
-    ~THold() {
-      canvas_.holding_ = false;
-      canvas_.DrawHeld();
-    }
+    ~THold();
     THold(const THold&) = delete;
     THold& operator=(const THold&) = delete;
     void Stop() { canvas_.holding_ = false; }
