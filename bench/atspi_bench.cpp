@@ -16,7 +16,9 @@
 #include <thread>
 
 #include "a11y/atspi/atspi_connection.h"
+#include "a11y/atspi/object_paths.h"
 #include "support/app_harness.h"
+#include "support/atspi_program.h"
 #include "support/private_bus.h"
 #include "ui/accessibility.h"
 
@@ -86,16 +88,22 @@ sd_bus* OpenStandInRegistry(const std::string& address, sd_bus_message_handler_t
   return bus;
 }
 
+// The program with its tree made and a bridge that hears nothing, for a connection of the
+// benchmark's own beside it.
+void StartWithSilentBridge(AppHarness& h) {
+  h.app->EnableAccessibility(
+      [](platform::EventLoop&, platform::a11y::Tree&) { return std::make_unique<SilentBridge>(); }, "bench");
+  h.Start();
+  while (!h.app->Accessibility()) h.backend->Loop().RunOnce(true);
+}
+
 void BM_GridKeyEventsOnTheBus(benchmark::State& state) {
   PrivateBus daemon;
   const platform::atspi::SdBusApi* api = LoadBusOrSkip(state, daemon);
   if (!api) return;
   AppHarness h(false);
-  h.app->EnableAccessibility(
-      [](platform::EventLoop&, platform::a11y::Tree&) { return std::make_unique<SilentBridge>(); }, "bench");
-  h.Start();
-  platform::EventLoop& loop = h.backend->Loop();
-  while (!h.app->Accessibility()) loop.RunOnce(true);
+  StartWithSilentBridge(h);
+  platform::PollLoop& loop = h.backend->Loop();
   ui::TAccessibility* tree = h.app->Accessibility();
 
   platform::atspi::BusSource registry(*api, OpenStandInRegistry(daemon.Address(), AnswerAsRegistry), loop,
@@ -183,11 +191,8 @@ void BM_KeyOfferedToTheRegistry(benchmark::State& state) {
   while (!ready) std::this_thread::yield();
 
   AppHarness h(false);
-  h.app->EnableAccessibility(
-      [](platform::EventLoop&, platform::a11y::Tree&) { return std::make_unique<SilentBridge>(); }, "bench");
-  h.Start();
-  platform::EventLoop& loop = h.backend->Loop();
-  while (!h.app->Accessibility()) loop.RunOnce(true);
+  StartWithSilentBridge(h);
+  platform::PollLoop& loop = h.backend->Loop();
   auto connection =
       platform::atspi::AtspiConnection::Open(*api, loop, *h.app->Accessibility(), daemon.Address(), [] {});
   for (int i = 0; connection && !connection->WantsKeys() && i < 500; ++i) loop.RunOnce(true);
@@ -214,5 +219,42 @@ void BM_KeyOfferedToTheRegistry(benchmark::State& state) {
   registry.join();
 }
 BENCHMARK(BM_KeyOfferedToTheRegistry)->Unit(benchmark::kMicrosecond);
+
+// A call to an object path of `parts` parts that is none of the program's, below its objects'
+// prefix, from a client of the same bus until the error comes back: what any session process can
+// make the program's loop spend per call.
+void BM_UnknownLongPathAnswered(benchmark::State& state) {
+  PrivateBus daemon;
+  if (!LoadBusOrSkip(state, daemon)) return;
+  testing_support::ProgramOnBus program(daemon.Address());
+  testing_support::BusClient client(daemon.Address());
+  const std::string name = testing_support::NameOfProgram(program, client);
+  if (!program.connection || name.empty()) {
+    state.SkipWithError("the program is not on the private bus");
+    return;
+  }
+  std::string path = platform::atspi::kAccessiblePrefix;
+  for (std::int64_t i = 0; i < state.range(0) - 4; ++i) path += "/x";
+  for (auto _ : state) {
+    sd_bus_message* reply = nullptr;
+    const auto keep = [](sd_bus_message* m, void* out, sd_bus_error*) {
+      *static_cast<sd_bus_message**>(out) = sd_bus_message_ref(m);
+      return 0;
+    };
+    sd_bus_slot* slot = nullptr;
+    sd_bus_call_method_async(client.bus, &slot, name.c_str(), path.c_str(), "org.a11y.atspi.Accessible",
+                             "GetRole", keep, &reply, "");
+    testing_support::ServeUntil(program, client, [&] { return reply != nullptr; });
+    sd_bus_slot_unref(slot);
+    const bool refused = reply && sd_bus_message_is_method_error(reply, nullptr) > 0;
+    sd_bus_message_unref(reply);
+    if (!refused) {
+      state.SkipWithError("no error came back");
+      return;
+    }
+  }
+  state.counters["path_bytes"] = static_cast<double>(path.size());
+}
+BENCHMARK(BM_UnknownLongPathAnswered)->Arg(2000)->Arg(16004)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

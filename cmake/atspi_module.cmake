@@ -27,20 +27,24 @@ endforeach()
 string(SHA256 ROWMARK_ATSPI_MODULE_BUILD "${digestInput}")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ROWMARK_MODULE_HEADERS})
 
-# The bridge's code is linked into the module, so it is position-independent.
-set_target_properties(rowmark_atspi PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# The guard the module puts around the program's loop and its calls; a library of its own so that
+# the tests reach it too.
+add_library(rowmark_atspi_guard STATIC ${CMAKE_CURRENT_SOURCE_DIR}/a11y/atspi/module/guarded_loop.cpp)
+target_link_libraries(rowmark_atspi_guard PUBLIC rowmark_gfx)
+
+# The bridge's code and the guard are linked into the module, so they are position-independent.
+set_target_properties(rowmark_atspi rowmark_atspi_guard PROPERTIES POSITION_INDEPENDENT_CODE ON)
 # It takes gfx's UTF-8 decoding too, which needs no more than the program's own code model; the
-# sanitizers' instrumentation does, and the undefined-behaviour sanitizer links in the loop's type
-# description, against which it checks each call through the loop.
+# sanitizers' instrumentation does.
 if(ROWMARK_SANITIZE)
-  set_target_properties(rowmark_gfx rowmark_loop PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  set_target_properties(rowmark_gfx PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endif()
 
 # A module made with `build` as its fingerprint: the real one, and one of "another build" for the
 # tests of a refused module.
 function(rowmark_add_atspi_module target build)
   add_library(${target} MODULE ${PROJECT_SOURCE_DIR}/src/a11y/atspi/module/module_entry.cpp)
-  target_link_libraries(${target} PRIVATE rowmark_atspi)
+  target_link_libraries(${target} PRIVATE rowmark_atspi rowmark_atspi_guard)
   target_compile_definitions(${target} PRIVATE ROWMARK_ATSPI_MODULE_BUILD="${build}")
   set_target_properties(${target} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   # Its own C++ runtime, none of whose symbols it exports, and nothing left for the program to

@@ -14,8 +14,21 @@
 #include <string>
 #include <vector>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ROWMARK_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ROWMARK_LEAK_CHECKED 1
+#endif
+#ifdef ROWMARK_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "a11y/atspi/object_handler.h"
 #include "a11y/atspi/object_paths.h"
+#include "gfx/font.h"
 #include "support/app_harness.h"
 #include "support/atspi_program.h"
 #include "ui/accessibility.h"
@@ -56,8 +69,10 @@ class Input {
 };
 
 // Appends values for `signature`'s basic types, variants of them and arrays of int32; stops at
-// anything else, leaving the message with what it has.
-void AppendArguments(sd_bus_message* m, const std::string& signature, Input& in) {
+// anything else, leaving the message with what it has. False when sd-bus refused a value (a string
+// that is not UTF-8, an object path that is not one): such a message cannot be sealed, so it never
+// leaves the client.
+bool AppendArguments(sd_bus_message* m, const std::string& signature, Input& in) {
   for (std::size_t i = 0; i < signature.size(); ++i) {
     const char t = signature[i];
     const char type[2] = {t, '\0'};
@@ -92,7 +107,7 @@ void AppendArguments(sd_bus_message* m, const std::string& signature, Input& in)
           r = sd_bus_message_append(m, "v", "s", in.String().c_str());
         break;
       case 'a': {
-        if (i + 1 >= signature.size() || signature[i + 1] != 'i') return;
+        if (i + 1 >= signature.size() || signature[i + 1] != 'i') return true;
         ++i;
         r = sd_bus_message_open_container(m, 'a', "i");
         for (int n = in.Byte() % 8; r >= 0 && n > 0; --n)
@@ -101,16 +116,29 @@ void AppendArguments(sd_bus_message* m, const std::string& signature, Input& in)
         break;
       }
       case '(':
-        if (signature.compare(i, 4, "(so)") != 0) return;
+        if (signature.compare(i, 4, "(so)") != 0) return true;
         i += 3;
         r = sd_bus_message_append(m, "(so)", in.String().c_str(), "/");
         break;
       default:
-        return;
+        return true;
     }
-    if (r < 0) return;
+    if (r < 0) return false;
   }
+  return true;
 }
+
+// Fontconfig holds its configuration until FcFini at exit in a form LeakSanitizer cannot follow, so
+// the leak check that libFuzzer runs after an input that kept memory counts it as lost. Loaded
+// first, while the checker looks away: only that allocation is spared, nothing an input does.
+struct FontconfigLoaded {
+  FontconfigLoaded() {
+#ifdef ROWMARK_LEAK_CHECKED
+    __lsan::ScopedDisabler notCounted;
+#endif
+    gfx::Font::Default();
+  }
+};
 
 struct Harness {
   Harness() {
@@ -128,8 +156,7 @@ struct Harness {
     sd_bus_set_fd(client, fds[1], fds[1]);
     if (sd_bus_start(server) < 0 || sd_bus_start(client) < 0) return;
     handler = std::make_unique<platform::atspi::ObjectHandler>(*api, *program.tree, identity);
-    sd_bus_add_fallback(server, nullptr, platform::atspi::kAccessiblePrefix,
-                        platform::atspi::BusCallback<&platform::atspi::ObjectHandler::Handle>, handler.get());
+    if (handler->Attach(server) < 0) return;
     for (int i = 0; i < 1000 && sd_bus_is_ready(client) <= 0; ++i) Serve();
     ready = sd_bus_is_ready(client) > 0;
 
@@ -169,6 +196,7 @@ struct Harness {
     }
   }
 
+  FontconfigLoaded fonts;                     // before the form that paints with them
   testing_support::ProgramOnBus program{""};  // the tree, on no bus of its own
   const platform::atspi::SdBusApi* api = nullptr;
   sd_bus* server = nullptr;
@@ -191,19 +219,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& iface = in.Pick(h->interfaces, rawInterface);
   const std::string& member = in.Pick(h->members, rawMember);
   const std::string& signature = in.Pick(h->signatures, rawSignature);
-  sd_bus_message* m = nullptr;
-  // A name the bus would refuse never reaches the program.
-  if (sd_bus_message_new_method_call(h->client, &m, nullptr, path.c_str(), iface.c_str(), member.c_str()) < 0)
+  // D-Bus keeps this path and interface for a connection's own messages: the bus daemon refuses a
+  // call that uses them and sd-bus ignores one that arrives, so none reaches the program. Compared
+  // as sent: up to the first NUL.
+  if (std::strcmp(path.c_str(), "/org/freedesktop/DBus/Local") == 0 ||
+      std::strcmp(iface.c_str(), "org.freedesktop.DBus.Local") == 0)
     return 0;
-  AppendArguments(m, signature, in);
+  sd_bus_message* m = nullptr;
+  // A name the bus would refuse never reaches the program. Addressed to the program by name, as
+  // the bus delivers every call it is meant to answer.
+  if (sd_bus_message_new_method_call(h->client, &m, h->identity.uniqueName.c_str(), path.c_str(),
+                                     iface.c_str(), member.c_str()) < 0)
+    return 0;
+  if (!AppendArguments(m, signature, in)) {
+    sd_bus_message_unref(m);
+    return 0;
+  }
   bool answered = false;
   sd_bus_slot* slot = nullptr;
   const auto done = [](sd_bus_message*, void* flag, sd_bus_error*) {
     *static_cast<bool*>(flag) = true;
     return 0;
   };
-  if (sd_bus_call_async(h->client, &slot, m, done, &answered, 0) >= 0)
-    for (int i = 0; i < 100 && !answered; ++i) h->Serve();
+  // A whole message that cannot be sent means the program broke the connection.
+  if (sd_bus_call_async(h->client, &slot, m, done, &answered, 0) < 0) __builtin_trap();
+  for (int i = 0; i < 100 && !answered; ++i) h->Serve();
   sd_bus_message_unref(m);
   sd_bus_slot_unref(slot);
   // A call that is not answered in a hundred turns is one that would hang a client.

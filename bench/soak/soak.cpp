@@ -14,6 +14,7 @@
 
 #include "gfx/color.h"
 #include "support/app_harness.h"
+#include "support/storm_input.h"
 
 namespace {
 
@@ -79,24 +80,8 @@ class Storm {
   // One random input event, queued: pointer events over the window and beyond it, the grid and its
   // scroll bar most likely, often close enough in time for double clicks; keys; focus changes.
   void Queue() {
-    static constexpr std::uint32_t kKeys[] = {platform::keys::Up,
-                                              platform::keys::Down,
-                                              platform::keys::Left,
-                                              platform::keys::Right,
-                                              platform::keys::PageUp,
-                                              platform::keys::PageDown,
-                                              platform::keys::Home,
-                                              platform::keys::End,
-                                              platform::keys::KPDown,
-                                              platform::keys::KPPageUp,
-                                              platform::keys::Tab,
-                                              platform::keys::Return,
-                                              'c',
-                                              'x',
-                                              platform::keys::F2};
-    static constexpr int kButtons[] = {platform::buttons::Left,   platform::buttons::Left,
-                                       platform::buttons::Left,   platform::buttons::Right,
-                                       platform::buttons::Middle, 8};
+    const auto& kKeys = testing_support::kStormKeys;
+    const auto& kButtons = testing_support::kStormButtons;
     const int x = Pick(0, 3) == 0 ? Pick(-200, 700) : Pick(50, 485);
     const int y = Pick(0, 3) == 0 ? Pick(-200, 500) : Pick(25, 240);
     const std::uint32_t shift = static_cast<std::uint32_t>(Pick(0, 7));

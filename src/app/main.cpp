@@ -71,6 +71,13 @@ int main(int /*argc*/, char** argv) {
                                             display->FollowPublishedAccessibilityBus(std::move(onChange));
                                           }),
       ROWMARK_VERSION);
+  // For tests of a screen reader meeting the bridge early or late: its delay after the first frame.
+  if (const char* delay = std::getenv("ROWMARK_ACCESSIBILITY_DELAY_MS")) {
+    char* end = nullptr;
+    const long ms = std::strtol(delay, &end, 10);
+    if (*delay && !*end && ms >= 0 && ms <= 60'000)
+      ui::Application->SetAccessibilityDelay(std::chrono::milliseconds(ms));
+  }
 #ifdef ROWMARK_ACCESSIBILITY_DELAY_MS
   // Only in a test's build of this file: the bridge held back, so that what the first frame maps
   // can be read without a race against its start.

@@ -11,7 +11,7 @@
 
 #include "gfx/pixel_buffer.h"
 #include "gfx/rect.h"
-#include "platform/event_loop.h"
+#include "platform/poll_loop.h"
 
 namespace platform {
 
@@ -166,7 +166,7 @@ class Backend {
 
   // The program's one wait, which NextEvent blocks in: other parts of the program add their
   // descriptors and deadlines here.
-  virtual EventLoop& Loop() = 0;
+  virtual PollLoop& Loop() = 0;
 
   // Owns the clipboard with this text until another client takes it or the program ends.
   virtual void SetClipboardText(const std::string& utf8) = 0;

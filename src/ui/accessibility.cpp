@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "ui/application.h"
 #include "ui/form.h"
 
 namespace ui {
@@ -15,6 +14,8 @@ using platform::a11y::State;
 using platform::a11y::States;
 
 namespace {
+
+constexpr const TAccessible* kNoObject = nullptr;
 
 TAccessibility::Event StateEvent(TAccessibility::NodeId node, State state, bool on) {
   return {.kind = EventKind::StateChanged, .node = node, .state = state, .on = on};
@@ -41,8 +42,8 @@ class TAccessibility::EventSink : public TAccessible::Changes {
   std::vector<Event>& out_;
 };
 
-TAccessibility::TAccessibility(TApplication& application, std::string programName, std::string version)
-    : application_(application), programName_(std::move(programName)), version_(std::move(version)) {
+TAccessibility::TAccessibility(TAccessibilityHost& host, std::string programName, std::string version)
+    : host_(host), programName_(std::move(programName)), version_(std::move(version)) {
   Resync();
 }
 
@@ -71,11 +72,9 @@ void TAccessibility::Forget(TAccessible& object) {
   object.model_ = nullptr;
 }
 
-std::vector<TForm*> TAccessibility::Forms() const {
-  std::vector<TForm*> forms;
-  for (TComponent* c : application_.Components())
-    if (auto* form = dynamic_cast<TForm*>(c); form && form->Visible() && form->Accessible())
-      forms.push_back(form);
+std::vector<TForm*> TAccessibility::ShownForms() const {
+  std::vector<TForm*> forms = host_.Forms();
+  std::erase_if(forms, [](TForm* form) { return !form->Visible() || !form->Accessible(); });
   return forms;
 }
 
@@ -90,13 +89,11 @@ TAccessibility::Focus TAccessibility::FocusNow(const std::vector<TForm*>& forms)
 }
 
 void TAccessibility::Resync() {
-  const std::vector<TForm*> forms = Forms();
+  const std::vector<TForm*> forms = ShownForms();
   told_.windows.clear();
-  std::vector<Event> ignored;
-  EventSink sink(*this, ignored);
   for (TForm* form : forms) {
     told_.windows.emplace_back(NodeOf(form->Accessible()), form->WindowFocused());
-    for (TAccessible* control : form->AccessibleControls()) control->TakeChanges(sink, false);
+    for (TAccessible* control : form->AccessibleControls()) control->TakeAsTold();
   }
   told_.focus = FocusNow(forms);
 }
@@ -110,6 +107,10 @@ void TAccessibility::AddFocusOff(std::vector<Event>& out, const Focus& focus) co
 
 void TAccessibility::AddFocusOn(std::vector<Event>& out, const Focus& focus) const {
   out.push_back(StateEvent(focus.control, State::Focused, true));
+  AddDescendantFocusOn(out, focus);
+}
+
+void TAccessibility::AddDescendantFocusOn(std::vector<Event>& out, const Focus& focus) const {
   if (focus.descendant == kNoNode) return;
   out.push_back(StateEvent(focus.descendant, State::Focused, true));
   out.push_back(
@@ -118,7 +119,7 @@ void TAccessibility::AddFocusOn(std::vector<Event>& out, const Focus& focus) con
 
 std::vector<TAccessibility::Event> TAccessibility::TakeEvents() {
   std::vector<Event> out;
-  const std::vector<TForm*> forms = Forms();
+  const std::vector<TForm*> forms = ShownForms();
   std::vector<std::pair<NodeId, bool>> windows;
   for (TForm* form : forms) windows.emplace_back(NodeOf(form->Accessible()), form->WindowFocused());
   // A window shown is a new child of the application, then a window created, as GTK tells them on
@@ -158,16 +159,12 @@ std::vector<TAccessibility::Event> TAccessibility::TakeEvents() {
   told_.windows = std::move(windows);
   EventSink sink(*this, out);
   for (TForm* form : forms)
-    for (TAccessible* control : form->AccessibleControls()) control->TakeChanges(sink, true);
+    for (TAccessible* control : form->AccessibleControls()) control->TakeChanges(sink);
   if (focus.control != kNoNode && focus != told_.focus) {
     if (focus.control == told_.focus.control) {
       if (told_.focus.descendant != kNoNode && ObjectOf(told_.focus.descendant))
         out.push_back(StateEvent(told_.focus.descendant, State::Focused, false));
-      if (focus.descendant != kNoNode) {
-        out.push_back(StateEvent(focus.descendant, State::Focused, true));
-        out.push_back(
-            {.kind = EventKind::ActiveDescendantChanged, .node = focus.control, .child = focus.descendant});
-      }
+      AddDescendantFocusOn(out, focus);
     } else {
       AddFocusOff(out, told_.focus);
       AddFocusOn(out, focus);
@@ -209,19 +206,16 @@ bool TAccessibility::Exists(NodeId node) const {
 }
 
 Role TAccessibility::RoleOf(NodeId node) const {
-  const TAccessible* o = ObjectOf(node);
-  return o ? o->RoleOf() : Role::Application;
+  return Ask(node, Role::Application, &TAccessible::RoleOf);
 }
 
 std::string TAccessibility::Name(NodeId node) const {
   if (node == kApplication) return programName_;
-  const TAccessible* o = ObjectOf(node);
-  return o ? o->Name() : std::string();
+  return Ask(node, std::string(), &TAccessible::Name);
 }
 
 std::string TAccessibility::Description(NodeId node) const {
-  const TAccessible* o = ObjectOf(node);
-  return o ? o->Description() : std::string();
+  return Ask(node, std::string(), &TAccessible::Description);
 }
 
 TAccessibility::NodeId TAccessibility::Parent(NodeId node) const {
@@ -231,26 +225,24 @@ TAccessibility::NodeId TAccessibility::Parent(NodeId node) const {
 }
 
 int TAccessibility::ChildCount(NodeId node) const {
-  if (node == kApplication) return static_cast<int>(Forms().size());
-  const TAccessible* o = ObjectOf(node);
-  return o ? o->ChildCount() : 0;
+  if (node == kApplication) return static_cast<int>(ShownForms().size());
+  return Ask(node, 0, &TAccessible::ChildCount);
 }
 
 TAccessibility::NodeId TAccessibility::Child(NodeId node, int index) const {
   if (node == kApplication) {
-    const std::vector<TForm*> forms = Forms();
+    const std::vector<TForm*> forms = ShownForms();
     return index >= 0 && index < static_cast<int>(forms.size()) ? NodeOf(forms[index]->Accessible())
                                                                 : kNoNode;
   }
-  const TAccessible* o = ObjectOf(node);
-  return o ? NodeOf(o->Child(index)) : kNoNode;
+  return NodeOf(Ask(node, kNoObject, &TAccessible::Child, index));
 }
 
 int TAccessibility::IndexInParent(NodeId node) const {
   const TAccessible* o = ObjectOf(node);
   if (!o) return -1;
   if (o->Parent()) return o->IndexInParent();
-  const std::vector<TForm*> forms = Forms();
+  const std::vector<TForm*> forms = ShownForms();
   for (std::size_t i = 0; i < forms.size(); ++i)
     if (forms[i]->Accessible() == o) return static_cast<int>(i);
   return -1;
@@ -265,8 +257,7 @@ std::vector<platform::a11y::RelationTo> TAccessibility::Relations(NodeId node) c
 }
 
 States TAccessibility::StatesOf(NodeId node) const {
-  const TAccessible* o = ObjectOf(node);
-  return o ? o->StatesOf() : 0;
+  return Ask(node, States{0}, &TAccessible::StatesOf);
 }
 
 gfx::Rect TAccessibility::Origin(const TForm& form) const {
@@ -287,38 +278,32 @@ gfx::Rect TAccessibility::Extents(NodeId node) const {
 }
 
 int TAccessibility::RowCount(NodeId table) const {
-  const TAccessible* o = ObjectOf(table);
-  return o ? o->RowCount() : 0;
+  return Ask(table, 0, &TAccessible::RowCount);
 }
 
 int TAccessibility::ColumnCount(NodeId table) const {
-  const TAccessible* o = ObjectOf(table);
-  return o ? o->ColumnCount() : 0;
+  return Ask(table, 0, &TAccessible::ColumnCount);
 }
 
 TAccessibility::NodeId TAccessibility::CellAt(NodeId table, int row, int col) const {
-  const TAccessible* o = ObjectOf(table);
-  return o ? NodeOf(o->CellAt(row, col)) : kNoNode;
+  return NodeOf(Ask(table, kNoObject, &TAccessible::CellAt, row, col));
 }
 
 std::vector<int> TAccessibility::SelectedRows(NodeId table) const {
-  const TAccessible* o = ObjectOf(table);
-  return o ? o->SelectedRows() : std::vector<int>{};
+  return Ask(table, std::vector<int>{}, &TAccessible::SelectedRows);
 }
 
 TAccessibility::NodeId TAccessibility::TableOf(NodeId cell) const {
-  const TAccessible* o = ObjectOf(cell);
-  return o ? NodeOf(o->Table()) : kNoNode;
+  return NodeOf(Ask(cell, kNoObject, &TAccessible::Table));
 }
 
 platform::a11y::CellSpot TAccessibility::SpotOf(NodeId cell) const {
-  const TAccessible* o = ObjectOf(cell);
-  return o ? o->Spot() : platform::a11y::CellSpot{};
+  return Ask(cell, platform::a11y::CellSpot{}, &TAccessible::Spot);
 }
 
 std::vector<TAccessibility::Event> TAccessibility::Announcement() const {
   std::vector<Event> out;
-  const std::vector<TForm*> forms = Forms();
+  const std::vector<TForm*> forms = ShownForms();
   for (TForm* form : forms) {
     if (!form->WindowFocused()) continue;
     const NodeId node = NodeOf(form->Accessible());
@@ -331,30 +316,27 @@ std::vector<TAccessibility::Event> TAccessibility::Announcement() const {
 }
 
 std::vector<platform::a11y::Action> TAccessibility::Actions(NodeId node) const {
-  const TAccessible* o = ObjectOf(node);
-  return o ? o->Actions() : std::vector<platform::a11y::Action>{};
+  return Ask(node, std::vector<platform::a11y::Action>{}, &TAccessible::Actions);
 }
 
 bool TAccessibility::DoAction(NodeId node, int index) {
   const TAccessible* o = ObjectOf(node);
   if (!o || index < 0 || index >= static_cast<int>(o->Actions().size())) return false;
   // Looked up again when it runs: the object may have gone meanwhile.
-  application_.PostInput([this, node, index, alive = alive_] {
+  host_.PostInput([this, node, index, alive = alive_] {
     if (!*alive) return;
     TAccessible* object = ObjectOf(node);
-    if (object && application_.TakesInput(object->Form())) object->DoAction(index);
+    if (object && host_.TakesInput(object->Form())) object->DoAction(index);
   });
   return true;
 }
 
 bool TAccessibility::HasText(NodeId node) const {
-  const TAccessible* o = ObjectOf(node);
-  return o && o->HasText();
+  return Ask(node, false, &TAccessible::HasText);
 }
 
 std::string TAccessibility::Text(NodeId node) const {
-  const TAccessible* o = ObjectOf(node);
-  return o ? o->Text() : std::string();
+  return Ask(node, std::string(), &TAccessible::Text);
 }
 
 gfx::Rect TAccessibility::CharacterExtents(NodeId node, int offset) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -11,8 +12,23 @@
 
 namespace ui {
 
-class TApplication;
 class TForm;
+
+// What the model needs of the program: the forms, and a way in for input from outside.
+class TAccessibilityHost {
+ public:
+  // Every form, in the order they opened.
+  virtual std::vector<TForm*> Forms() const = 0;
+  // False while `form` may not take input (a modal box keeps it).
+  virtual bool TakesInput(const TForm& form) const = 0;
+  // Runs `work` at the loop's next turn as input from outside the message stream.
+  virtual void PostInput(std::function<void()> work) = 0;
+  // Whether the program has ended: nothing starts any more.
+  virtual bool Terminated() const = 0;
+
+ protected:
+  ~TAccessibilityHost() = default;
+};
 
 // The program as assistive technology sees it: the application, holding every form it shows in
 // the order they opened, each form holding what its controls tell (TAccessible). Gives each object
@@ -20,12 +36,12 @@ class TForm;
 // what changed since the last look into events, in the order clients rely on: windows shown, the
 // focus leaving the program, windows deactivated and activated, then marks (selection) and cell
 // texts, then the focus reaching its new place.
-class TAccessibility : public platform::a11y::Tree {
+class TAccessibility : public platform::a11y::Tree, private TAccessibleKeeper {
  public:
   using NodeId = platform::a11y::NodeId;
   using Event = platform::a11y::Event;
 
-  TAccessibility(TApplication& application, std::string programName, std::string version);
+  TAccessibility(TAccessibilityHost& host, std::string programName, std::string version);
   ~TAccessibility() override;
 
   // Takes the state as it is now as already told: later changes become events.
@@ -82,16 +98,24 @@ class TAccessibility : public platform::a11y::Tree {
   };
   class EventSink;
 
-  void Forget(TAccessible& object);
+  void Forget(TAccessible& object) override;
   // The forms shown, in the order they opened.
-  std::vector<TForm*> Forms() const;
+  std::vector<TForm*> ShownForms() const;
   Focus FocusNow(const std::vector<TForm*>& forms) const;
   void AddFocusOff(std::vector<Event>& out, const Focus& focus) const;
   void AddFocusOn(std::vector<Event>& out, const Focus& focus) const;
+  // Within a control that had the focus and keeps it: its descendant's.
+  void AddDescendantFocusOn(std::vector<Event>& out, const Focus& focus) const;
+  // What the node's object answers to `question`; `none` for a node without one.
+  template <class T, class Question, class... Args>
+  T Ask(NodeId node, T none, Question question, Args... args) const {
+    const TAccessible* o = ObjectOf(node);
+    return o ? T((o->*question)(args...)) : none;
+  }
   // The screen position of the form's client area.
   gfx::Rect Origin(const TForm& form) const;
 
-  TApplication& application_;
+  TAccessibilityHost& host_;
   std::string programName_;
   std::string version_;
   mutable std::unordered_map<NodeId, TAccessible*> objects_;

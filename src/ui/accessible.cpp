@@ -2,7 +2,6 @@
 
 #include "gfx/font.h"
 #include "gfx/utf8.h"
-#include "ui/accessibility.h"
 
 namespace ui {
 

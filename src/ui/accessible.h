@@ -13,8 +13,18 @@ class Font;
 
 namespace ui {
 
+class TAccessible;
 class TAccessibility;
 class TForm;
+
+// What gives accessible objects their nodes (TAccessibility), told when one goes.
+class TAccessibleKeeper {
+ public:
+  virtual void Forget(TAccessible& object) = 0;
+
+ protected:
+  ~TAccessibleKeeper() = default;
+};
 
 // One thing on screen as assistive technology sees it, read from the public state of what it
 // describes: every kind of control makes its own (TControl::CreateAccessible), and so do forms; a
@@ -69,14 +79,15 @@ class TAccessible {
   virtual platform::a11y::CellSpot Spot() const { return {}; }
 
   // What changed since the last call, beyond what the model sees for itself (windows, focus): a
-  // table's marks and texts. With `tell` false, the state as it is now is only taken as told.
+  // table's marks and texts. TakeAsTold takes the state as it is now as told, saying nothing.
   class Changes;
-  virtual void TakeChanges(Changes& /*out*/, bool /*tell*/) {}
+  virtual void TakeChanges(Changes& /*out*/) {}
+  virtual void TakeAsTold() {}
 
  private:
   friend class TAccessibility;
   TAccessible* parent_;
-  mutable TAccessibility* model_ = nullptr;  // set while the model has given it a node
+  mutable TAccessibleKeeper* model_ = nullptr;  // set while the model has given it a node
   mutable platform::a11y::NodeId node_ = platform::a11y::kNoNode;
 };
 

@@ -2,6 +2,10 @@
 
 namespace ui {
 
+std::unique_ptr<TAccessible> TForm::CreateAccessible() {
+  return std::make_unique<TAccessibleForm>(*this);
+}
+
 using platform::a11y::Bit;
 using platform::a11y::State;
 

@@ -9,22 +9,16 @@ namespace ui {
 using platform::a11y::Bit;
 using platform::a11y::State;
 
-namespace {
-
-std::uint64_t CellKey(int aCol, int aRow) {
-  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(aCol)) << 32) |
-         static_cast<std::uint32_t>(aRow);
+std::unique_ptr<TAccessible> TStringGrid::CreateAccessible(TAccessible& parent) {
+  return std::make_unique<TAccessibleGrid>(*this, parent);
 }
 
-}  // namespace
-
-TAccessibleGrid::TAccessibleGrid(TStringGrid& grid, TAccessible& parent) : TAccessible(&parent), grid_(grid) {
-  grid_.OnChange = [this](TGridChange change, const TGridRect& cells) { GridChanged(change, cells); };
+void TStringGrid::PeerChanged(TGridChange change, const TGridRect& cells) {
+  static_cast<TAccessibleGrid*>(MadeAccessible())->GridChanged(change, cells);
 }
 
-TAccessibleGrid::~TAccessibleGrid() {
-  grid_.OnChange = nullptr;
-}
+TAccessibleGrid::TAccessibleGrid(TStringGrid& grid, TAccessible& parent)
+    : TAccessible(&parent), grid_(grid) {}
 
 TForm& TAccessibleGrid::Form() const {
   return Parent()->Form();
@@ -89,9 +83,9 @@ TAccessible::States TAccessibleGrid::StatesOf() const {
 
 void TAccessibleGrid::GridChanged(TGridChange change, const TGridRect& cells) {
   if (change == TGridChange::Text) {
-    const std::uint64_t key = CellKey(cells.Left, cells.Top);
-    if (std::find(textChanged_.begin(), textChanged_.end(), key) == textChanged_.end())
-      textChanged_.push_back(key);
+    const TextChange cell{cells.Left, cells.Top};
+    if (std::find(textChanged_.begin(), textChanged_.end(), cell) == textChanged_.end())
+      textChanged_.push_back(cell);
     return;
   }
   if (lookChanged_.size() != static_cast<std::size_t>(grid_.RowCount()))
@@ -99,27 +93,32 @@ void TAccessibleGrid::GridChanged(TGridChange change, const TGridRect& cells) {
   for (int r = std::max(cells.Top, 0); r <= cells.Bottom && r < grid_.RowCount(); ++r) lookChanged_[r] = true;
 }
 
-void TAccessibleGrid::TakeChanges(Changes& out, bool tell) {
+void TAccessibleGrid::TakeAsTold() {
   const int cols = grid_.ColCount(), rows = grid_.RowCount();
-  std::vector<std::uint64_t> texts;
+  textChanged_.clear();
+  lookChanged_.assign(static_cast<std::size_t>(rows), false);
+  // Everything read again, as told.
+  told_.assign(static_cast<std::size_t>(cols) * rows, false);
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) told_[static_cast<std::size_t>(r) * cols + c] = CellSelected(c, r);
+}
+
+void TAccessibleGrid::TakeChanges(Changes& out) {
+  const int cols = grid_.ColCount(), rows = grid_.RowCount();
+  if (told_.size() != static_cast<std::size_t>(cols) * rows) {
+    TakeAsTold();
+    return;
+  }
+  std::vector<TextChange> texts;
   texts.swap(textChanged_);
   std::vector<bool> looks(static_cast<std::size_t>(rows), false);
   if (lookChanged_.size() == looks.size()) looks.swap(lookChanged_);
   lookChanged_.assign(looks.size(), false);
-  const std::size_t cellCount = static_cast<std::size_t>(cols) * rows;
-  if (!tell || told_.size() != cellCount) {
-    // Everything read again, as told.
-    told_.assign(cellCount, false);
-    for (int r = 0; r < rows; ++r)
-      for (int c = 0; c < cols; ++c) told_[static_cast<std::size_t>(r) * cols + c] = CellSelected(c, r);
-    return;
-  }
   // The rows whose texts changed, in the order they did, then the others that may look different.
   std::vector<int> order;
-  for (std::uint64_t key : texts) {
-    const int r = static_cast<int>(key & 0xFFFFFFFFu);
-    if (r < rows && std::find(order.begin(), order.end(), r) == order.end()) order.push_back(r);
-  }
+  for (const TextChange& text : texts)
+    if (text.row < rows && std::find(order.begin(), order.end(), text.row) == order.end())
+      order.push_back(text.row);
   for (int r = 0; r < rows; ++r)
     if (looks[r] && std::find(order.begin(), order.end(), r) == order.end()) order.push_back(r);
   for (int r : order) {
@@ -133,10 +132,8 @@ void TAccessibleGrid::TakeChanges(Changes& out, bool tell) {
       changed = true;
     }
     if (changed) out.SelectionChanged(*this);
-    for (std::uint64_t key : texts) {
-      const int c = static_cast<int>(key >> 32);
-      if (static_cast<int>(key & 0xFFFFFFFFu) == r && c < cols) out.NameChanged(*Cell(c, r));
-    }
+    for (const TextChange& text : texts)
+      if (text.row == r && text.col < cols) out.NameChanged(*Cell(text.col, r));
   }
 }
 
@@ -170,12 +167,7 @@ std::vector<platform::a11y::Action> TAccessibleCell::Actions() const {
 }
 
 void TAccessibleCell::DoAction(int index) {
-  // What a user's click on the cell does: its row and column become current, then OnClick.
-  TStringGrid& grid = table_.Grid();
-  if (index != 0 || IsHeader()) return;
-  grid.SetRow(row_);
-  grid.SetCol(col_);
-  if (grid.OnClick) grid.OnClick(&grid);
+  if (index == 0 && !IsHeader()) table_.Grid().ClickCell(col_, row_);
 }
 
 TRect TAccessibleCell::CharacterBounds(int index) const {

@@ -14,11 +14,10 @@ class TAccessibleCell;
 // data rows (table row 0 is the grid's first row below the fixed ones); the fixed row's cells are
 // the column headers. The children are the cells in the grid's own row-major order, header row
 // first. A cell is selected while it is drawn in the highlight colour, whatever made it so: the
-// grid's OnChange says which cells may look different, and those are read again.
+// grid tells its peer which cells may look different, and those are read again.
 class TAccessibleGrid : public TAccessible {
  public:
   TAccessibleGrid(TStringGrid& grid, TAccessible& parent);
-  ~TAccessibleGrid() override;
 
   TStringGrid& Grid() const { return grid_; }
 
@@ -35,7 +34,10 @@ class TAccessibleGrid : public TAccessible {
   int ColumnCount() const override { return grid_.ColCount(); }
   TAccessible* CellAt(int row, int col) const override;
   std::vector<int> SelectedRows() const override;
-  void TakeChanges(Changes& out, bool tell) override;
+  void TakeChanges(Changes& out) override;
+  void TakeAsTold() override;
+  // From the grid: what OnChange says.
+  void GridChanged(TGridChange change, const TGridRect& cells);
 
   // Grid coordinates.
   TAccessibleCell* Cell(int aCol, int aRow) const;
@@ -43,15 +45,19 @@ class TAccessibleGrid : public TAccessible {
   bool RowSelected(int aRow) const;
 
  private:
-  void GridChanged(TGridChange change, const TGridRect& cells);
+  struct TextChange {
+    int col;
+    int row;
+    friend bool operator==(const TextChange&, const TextChange&) = default;
+  };
 
   TStringGrid& grid_;
   mutable std::vector<std::unique_ptr<TAccessibleCell>> cells_;  // made at the first ask
   mutable int madeCols_ = 0;                                     // the shape cells_ was made for
   mutable int madeRows_ = 0;
-  std::vector<std::uint64_t> textChanged_;  // cells (col << 32 | row) whose text changed, in order
-  std::vector<bool> lookChanged_;           // by grid row: may be drawn differently
-  std::vector<bool> told_;                  // by grid cell, row-major: told as selected
+  std::vector<TextChange> textChanged_;  // cells whose text changed, in order
+  std::vector<bool> lookChanged_;        // by grid row: may be drawn differently
+  std::vector<bool> told_;               // by grid cell, row-major: told as selected
 };
 
 // One cell of a string grid's table.

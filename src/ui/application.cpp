@@ -5,7 +5,6 @@
 #include <optional>
 #include <utility>
 
-#include "ui/accessibility.h"
 #include "ui/error_box.h"
 #include "ui/exception.h"
 #include "ui/resources.h"
@@ -30,12 +29,10 @@ TApplication::TApplication(std::unique_ptr<platform::Backend> backend, std::stri
     : TComponent(nullptr),
       backend_(std::move(backend)),
       title_(std::move(title)),
-      held_(backend_->Loop(), [this] { DeliverDecided(); }) {}
+      accessibility_(*this, backend_->Loop(), title_, [this] { DeliverDecided(); }) {}
 
 TApplication::~TApplication() {
-  held_.Close();
-  bridge_.reset();
-  accessibility_.reset();
+  accessibility_.Close();
   // The forms' windows go while the back end that made them still exists.
   DestroyComponents();
   // Closing the back end may wait in its loop (handing the clipboard over), where callbacks of
@@ -71,7 +68,7 @@ void TApplication::ProcessMessages() {
 }
 
 bool TApplication::HandleMessage(bool wait) {
-  if (std::optional<platform::Event> ready = held_.Next()) {
+  if (std::optional<platform::Event> ready = accessibility_.NextDecided()) {
     Deliver(*ready);
     return true;
   }
@@ -79,19 +76,13 @@ bool TApplication::HandleMessage(bool wait) {
   if (sincePaint_ >= kMaxMessagesBetweenPaints || !backend_->NextEvent(e, false)) {
     sincePaint_ = 0;
     PaintForms();
-    if (!afterFirstFrame_.empty() && wait && mainForm_ && mainForm_->Visible()) {
+    if (wait && mainForm_ && mainForm_->Visible()) {
       for (std::function<void()>& work : std::exchange(afterFirstFrame_, {}))
         backend_->Loop().Post(std::move(work));
-    }
-    if (bridgeFactory_ && wait && mainForm_ && mainForm_->Visible()) {
-      // Behind the back end's own idle work and a moment later still, so that none of it comes
-      // before the first frame, nor while the server and a window manager are still showing it.
-      backend_->Loop().AddDeadline(
-          platform::EventLoop::Clock::now() + accessibilityDelay_,
-          [this, factory = std::exchange(bridgeFactory_, {})] { StartAccessibility(factory); });
+      accessibility_.FrameShown();
     }
     if (terminated_) return false;
-    platform::EventLoop& loop = backend_->Loop();
+    platform::PollLoop& loop = backend_->Loop();
     const std::uint64_t postedTurns = loop.PostedTurns();
     // Posted work, run during the wait or due at the next turn, is as good as a message: the
     // caller looks again (a box answered from outside closes).
@@ -99,7 +90,7 @@ bool TApplication::HandleMessage(bool wait) {
       return wait && !terminated_ && (loop.PostedTurns() != postedTurns || loop.PostedCount() > 0);
   }
   ++sincePaint_;
-  if (!held_.Take(e, bridge_ && FormOf(e.window) ? bridge_.get() : nullptr)) Deliver(e);
+  if (!accessibility_.Offer(e, FormOf(e.window) != nullptr)) Deliver(e);
   return true;
 }
 
@@ -116,10 +107,10 @@ void TApplication::Guarded(Work&& work) {
 
 void TApplication::Deliver(const platform::Event& e) {
   Guarded([&] {
-    CatchUpAccessibility();
+    accessibility_.BeforeMessage();
     Dispatch(e);
   });
-  FlushAccessibility();
+  accessibility_.AfterMessage();
 }
 
 void TApplication::DeliverDecided() {
@@ -127,54 +118,30 @@ void TApplication::DeliverDecided() {
   // Each is taken off before it is handled: handling it may open the error box, whose loop hands
   // on the rest.
   while (!terminated_) {
-    std::optional<platform::Event> ready = held_.Next();
+    std::optional<platform::Event> ready = accessibility_.NextDecided();
     if (!ready) break;
     Deliver(*ready);
   }
   PaintForms();
 }
 
-void TApplication::EnableAccessibility(platform::a11y::BridgeFactory factory, std::string version) {
-  bridgeFactory_ = std::move(factory);
-  version_ = std::move(version);
-}
-
-void TApplication::StartAccessibility(const platform::a11y::BridgeFactory& factory) {
-  if (terminated_) return;
-  accessibility_ = std::make_unique<TAccessibility>(*this, title_, version_);
-  bridge_ = factory(backend_->Loop(), *accessibility_);
-  if (!bridge_) accessibility_.reset();
-}
-
-void TApplication::CatchUpAccessibility() {
-  if (!accessibilityStale_ || !bridge_ || !bridge_->Listening()) return;
-  accessibility_->Resync();
-  accessibilityStale_ = false;
-}
-
-void TApplication::FlushAccessibility() {
-  if (!bridge_) return;
-  if (!bridge_->Listening()) {
-    accessibilityStale_ = true;
-    return;
-  }
-  Post(accessibility_->TakeEvents());
-}
-
-void TApplication::Post(const std::vector<platform::a11y::Event>& events) {
-  if (!events.empty()) bridge_->Post(events);
-}
-
 void TApplication::PostInput(std::function<void()> work) {
   backend_->Loop().Post([this, work = std::move(work)] {
     if (terminated_) return;
     Guarded([&] {
-      CatchUpAccessibility();
+      accessibility_.BeforeMessage();
       work();
     });
-    FlushAccessibility();
+    accessibility_.AfterMessage();
     PaintForms();
   });
+}
+
+std::vector<TForm*> TApplication::Forms() const {
+  std::vector<TForm*> forms;
+  for (TComponent* c : Components())
+    if (auto* form = dynamic_cast<TForm*>(c)) forms.push_back(form);
+  return forms;
 }
 
 TForm* TApplication::FormOf(platform::WindowId window) const {
@@ -248,7 +215,7 @@ TApplication::BoxAnswer TApplication::RunErrorBox(const std::string& text) {
   errorBox_ = box;
   ScopeExit close([&] {
     // Its going is told while it still exists; what has the focus after it, once that is known.
-    if (bridge_ && bridge_->Listening()) Post(accessibility_->TakeClosing(*box));
+    accessibility_.Closing(*box);
     errorBox_ = nullptr;
     delete box;
   });

@@ -10,17 +10,16 @@
 
 #include "a11y/accessibility_bridge.h"
 #include "platform/backend.h"
+#include "ui/accessibility_link.h"
 #include "ui/component.h"
 #include "ui/form.h"
-#include "ui/input_hold.h"
 
 namespace ui {
 
-class TAccessibility;
-
 // Owns the back end and the forms; runs the message loop one event at a time and turns an error
-// raised inside any event or paint into the error box.
-class TApplication : public TComponent {
+// raised inside any event or paint into the error box. What assistive technology is told, and
+// when, is its accessibility link's.
+class TApplication : public TComponent, private TAccessibilityHost {
  public:
   // `title` captions the error box: the executable's file name without extension.
   TApplication(std::unique_ptr<platform::Backend> backend, std::string title);
@@ -50,7 +49,7 @@ class TApplication : public TComponent {
   // Handles every pending message, then paints; returns at once when none is pending.
   void ProcessMessages();
   void Terminate() { terminated_ = true; }
-  bool Terminated() const { return terminated_; }
+  bool Terminated() const override { return terminated_; }
 
   // Shows the error box for an error caught at a message; EAbort shows nothing.
   void ShowException(const std::exception& error);
@@ -64,28 +63,29 @@ class TApplication : public TComponent {
   // The open error box, if any.
   TForm* ErrorBox() const { return errorBox_; }
 
-  // After the first frame, offers the program to assistive technology through a bridge that
-  // `factory` makes; `version` is the program's.
-  void EnableAccessibility(platform::a11y::BridgeFactory factory, std::string version);
-  TAccessibility* Accessibility() const { return accessibility_.get(); }
-  // How long after the first frame the bridge is made (default 100 ms: the window manager and the
-  // server are still showing the window then); tests that do not test the wait choose 0.
-  void SetAccessibilityDelay(std::chrono::milliseconds delay) { accessibilityDelay_ = delay; }
+  // The accessibility link's own (TAccessibilityLink::Enable, SetDelay, Model).
+  void EnableAccessibility(platform::a11y::BridgeFactory factory, std::string version) {
+    accessibility_.Enable(std::move(factory), std::move(version));
+  }
+  void SetAccessibilityDelay(std::chrono::milliseconds delay) { accessibility_.SetDelay(delay); }
+  TAccessibility* Accessibility() const { return accessibility_.Model(); }
 
   // Runs `work` once from the loop, after the main form's first frame is out.
   void AfterFirstFrame(std::function<void()> work) { afterFirstFrame_.push_back(std::move(work)); }
 
   // False while the error box keeps input from the form: only the box itself takes any then.
-  bool TakesInput(const TForm& form) const { return !errorBox_ || &form == errorBox_; }
+  bool TakesInput(const TForm& form) const override { return !errorBox_ || &form == errorBox_; }
   // Runs `work` at the loop's next turn as input from outside the message stream (an assistive
   // technology's action): errors go to the error box, then the changes are told and painted.
-  void PostInput(std::function<void()> work);
+  void PostInput(std::function<void()> work) override;
 
   // The box text for an error message.
   static std::string ErrorBoxText(const std::string& message);
 
  private:
   enum class BoxAnswer { Ok, Abort };
+
+  std::vector<TForm*> Forms() const override;
 
   void AddForm(TForm* form);
   // Takes one message (waiting for it when asked) and handles it; false when none came.
@@ -101,28 +101,15 @@ class TApplication : public TComponent {
   void PaintForms();
   TForm* FormOf(platform::WindowId window) const;
   BoxAnswer RunErrorBox(const std::string& text);
-  void StartAccessibility(const platform::a11y::BridgeFactory& factory);
-  // Before a message: when clients have come since changes went untold, what is now is taken as
-  // told, so they do not hear stale changes with the next ones.
-  void CatchUpAccessibility();
-  // Tells the bridge what the last message changed.
-  void FlushAccessibility();
-  void Post(const std::vector<platform::a11y::Event>& events);
 
   std::unique_ptr<platform::Backend> backend_;
   std::string title_;
   TForm* mainForm_ = nullptr;
   TForm* errorBox_ = nullptr;  // the open error box, if any
   bool terminated_ = false;
-  int sincePaint_ = 0;                           // messages handled since the last paint
-  platform::a11y::BridgeFactory bridgeFactory_;  // until the first frame is out
-  std::string version_;
-  std::chrono::milliseconds accessibilityDelay_{100};
-  std::unique_ptr<TAccessibility> accessibility_;
-  std::unique_ptr<platform::a11y::Bridge> bridge_;
-  bool accessibilityStale_ = false;  // changes happened while no client listened
-  TInputHold held_;                  // behind a key a screen reader is looking at
-  std::vector<std::function<void()>> afterFirstFrame_;
+  int sincePaint_ = 0;  // messages handled since the last paint
+  TAccessibilityLink accessibility_;
+  std::vector<std::function<void()>> afterFirstFrame_;  // until the main form's first frame is out
 };
 
 extern TApplication* Application;

@@ -4,7 +4,6 @@
 
 #include "gfx/color.h"
 #include "platform/backend.h"
-#include "ui/accessible.h"
 #include "ui/form.h"
 
 namespace ui {
@@ -22,44 +21,6 @@ void Frame(gfx::Painter& p, const TRect& r, gfx::Pixel color) {
   p.VLine(r.Left, r.Top, r.Bottom - 1, color);
   p.VLine(r.Right - 1, r.Top, r.Bottom - 1, color);
 }
-
-using platform::a11y::Bit;
-using platform::a11y::State;
-
-// A push button named by its text, pressed by its one action, which its mnemonic also does.
-class TAccessibleButton : public TAccessible {
- public:
-  TAccessibleButton(TButton& button, TAccessible& parent) : TAccessible(&parent), button_(button) {}
-
-  Role RoleOf() const override { return Role::PushButton; }
-  std::string Name() const override { return button_.Text(); }
-  States StatesOf() const override {
-    States s = Bit(State::Enabled) | Bit(State::Sensitive) | Bit(State::Focusable) | Bit(State::SingleLine);
-    if (button_.Parent()->Visible()) s |= Bit(State::Showing) | Bit(State::Visible);
-    if (button_.Focused()) s |= Bit(State::Focused);
-    return s;
-  }
-  TForm& Form() const override { return *button_.Parent(); }
-  TRect Bounds() const override { return button_.BoundsRect(); }
-  std::vector<platform::a11y::Action> Actions() const override {
-    // As GTK writes a mnemonic: the letter with the modifier that works it.
-    std::string binding = button_.Mnemonic() ? std::string("<Alt>") + button_.Mnemonic() : std::string();
-    return {{.name = "click", .description = "Presses the button", .keyBinding = std::move(binding)}};
-  }
-  void DoAction(int index) override {
-    if (index == 0) button_.Click();
-  }
-  bool HasText() const override { return true; }
-  std::string Text() const override { return button_.Text(); }
-  TRect CharacterBounds(int index) const override {
-    const TRect r =
-        CharacterBoundsInLine(*button_.Font(), button_.Text(), button_.TextLeft(), button_.TextTop(), index);
-    return r == TRect{} ? r : r.Offset(button_.Left(), button_.Top());
-  }
-
- private:
-  TButton& button_;
-};
 
 }  // namespace
 
@@ -82,10 +43,6 @@ void TButton::SetCaption(std::string caption) {
     text_ += caption_[i];
   }
   Invalidate();
-}
-
-std::unique_ptr<TAccessible> TButton::CreateAccessible(TAccessible& parent) {
-  return std::make_unique<TAccessibleButton>(*this, parent);
 }
 
 int TButton::TextLeft() const {

@@ -3,18 +3,8 @@
 #include "ui/control.h"
 #include "ui/exception.h"
 #include "ui/form.h"
-#include "ui/standard_classes.h"
 
 namespace ui {
-
-TClassRegistry& TClassRegistry::Instance() {
-  static TClassRegistry registry = [] {
-    TClassRegistry r;
-    RegisterStandardClasses(r);
-    return r;
-  }();
-  return registry;
-}
 
 void TClassRegistry::Register(TClassInfo info) {
   std::string name = info.name;

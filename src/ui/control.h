@@ -70,9 +70,11 @@ class TControl : public TComponent {
  protected:
   virtual void BoundsChanged() {}
   // Each kind of control describes itself: `parent` is its form's.
+  // The peer reads the control while it lives and never touches it while going: it goes with the
+  // control, after the control's own members.
   virtual std::unique_ptr<TAccessible> CreateAccessible(TAccessible& /*parent*/) { return nullptr; }
-  // A control whose accessible object reads it while going calls this first in its destructor.
-  void DestroyAccessible();
+  // The peer if it has been made, without making it.
+  TAccessible* MadeAccessible() const { return accessible_.get(); }
 
  private:
   TForm* parent_ = nullptr;
@@ -81,6 +83,8 @@ class TControl : public TComponent {
   int width_ = 0;
   int height_ = 0;
   int tabOrder_ = -1;
+  void DestroyAccessible();
+
   std::unique_ptr<TAccessible> accessible_;
   bool accessibleMade_ = false;  // CreateAccessible has been asked since the last SetParent
 };

@@ -2,25 +2,22 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 
 #include "gfx/color.h"
-#include "gfx/utf8.h"
 #include "platform/backend.h"
-#include "ui/accessible_form.h"
+#include "ui/message_panel.h"
 
 namespace ui {
 namespace {
 
-constexpr int kIconSize = 32;
-constexpr int kMargin = 24;         // around the icon and the text
-constexpr int kIconGap = 12;        // between the icon and the text
+constexpr int kIconSize = TMessagePanel::kIconSize;
+constexpr int kMargin = TMessagePanel::kMargin;
+constexpr int kIconGap = TMessagePanel::kIconGap;
 constexpr int kMaxTextWidth = 560;  // longer lines wrap at spaces
 constexpr int kButtonWidth = 88;
 constexpr int kButtonHeight = 26;
 constexpr int kButtonGap = 8;
 constexpr int kBandPadding = 12;  // around the buttons in the bottom band
-constexpr gfx::Pixel kIconRed = gfx::MakePixel(232, 17, 35);
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines(1);
@@ -60,156 +57,7 @@ void Wrap(const std::string& line, gfx::Font& font, int width, std::vector<std::
   out.push_back(current);
 }
 
-// The lines as one text, a line break between each two.
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
-  return text;
-}
-
-int CodePointCount(std::string_view text) {
-  int n = 0;
-  for (std::size_t pos = 0; pos < text.size(); ++n) gfx::NextCodePoint(text, pos);
-  return n;
-}
-
-using platform::a11y::Bit;
-using platform::a11y::State;
-
-class TAccessibleAlert : public TAccessibleForm {
- public:
-  explicit TAccessibleAlert(TErrorBox& box) : TAccessibleForm(box), box_(box) {}
-  Role RoleOf() const override { return Role::Alert; }
-  std::string Description() const override { return Joined(box_.Lines()); }
-  // Its message label says what describes it, so that a screen reader reads the text once.
-  std::vector<Related> Relations() const override {
-    return {{platform::a11y::Relation::DescribedBy, box_.MessagePanel()->Accessible()}};
-  }
-  States StatesOf() const override {
-    return (TAccessibleForm::StatesOf() & ~Bit(State::Resizable)) | Bit(State::Modal);
-  }
-
- private:
-  TErrorBox& box_;
-};
-
 }  // namespace
-
-// The icon and the text of the box, on the window colour.
-class TMessagePanel : public TControl {
- public:
-  TMessagePanel(TComponent* owner, std::vector<std::string> lines)
-      : TControl(owner), lines_(std::move(lines)) {}
-
-  const std::vector<std::string>& Lines() const { return lines_; }
-  // Where the first line's top-left is drawn, in the panel's coordinates.
-  int TextLeft() const { return kMargin + kIconSize + kIconGap; }
-  int TextTop() const {
-    const int textHeight = static_cast<int>(lines_.size()) * Font()->Height();
-    return kMargin + std::max(0, (kIconSize - textHeight) / 2);
-  }
-
-  void Paint(gfx::Painter& p) override {
-    p.FillRect({0, 0, Width(), Height()}, gfx::ColorToPixel(gfx::clWindow));
-    PaintIcon(p, kMargin, kMargin);
-    gfx::Font& font = *Font();
-    int y = TextTop();
-    const gfx::Pixel ink = gfx::ColorToPixel(gfx::clWindowText);
-    for (const std::string& line : lines_) {
-      p.DrawText(TextLeft(), y + font.Ascent(), line, font, ink);
-      y += font.Height();
-    }
-  }
-
- protected:
-  std::unique_ptr<TAccessible> CreateAccessible(TAccessible& parent) override;
-
- private:
-  // A red disc with a white cross, anti-aliased by coverage at each pixel's centre.
-  static void PaintIcon(gfx::Painter& p, int left, int top) {
-    const double c = kIconSize / 2.0;
-    const double radius = kIconSize / 2.0 - 0.5;
-    const gfx::Pixel white = gfx::ColorToPixel(gfx::clWhite);
-    const gfx::Pixel back = gfx::ColorToPixel(gfx::clWindow);
-    for (int y = 0; y < kIconSize; ++y) {
-      for (int x = 0; x < kIconSize; ++x) {
-        const double dx = x + 0.5 - c;
-        const double dy = y + 0.5 - c;
-        const double disc = std::clamp(radius - std::sqrt(dx * dx + dy * dy) + 0.5, 0.0, 1.0);
-        if (disc <= 0) continue;
-        // Distance to the nearer diagonal, for a cross of bars 3 px wide and 16 px long.
-        const double d = std::min(std::abs(dx - dy), std::abs(dx + dy)) / std::sqrt(2.0);
-        const double along = std::max(std::abs(dx), std::abs(dy));
-        const double cross = std::clamp(1.75 - d, 0.0, 1.0) * std::clamp(8.5 - along, 0.0, 1.0);
-        auto mix = [](gfx::Pixel a, gfx::Pixel b, double t) {
-          auto ch = [&](std::uint8_t ca, std::uint8_t cb) {
-            return static_cast<std::uint8_t>(std::lround(ca * (1 - t) + cb * t));
-          };
-          return gfx::MakePixel(ch(gfx::Red(a), gfx::Red(b)), ch(gfx::Green(a), gfx::Green(b)),
-                                ch(gfx::Blue(a), gfx::Blue(b)));
-        };
-        const gfx::Pixel inner = mix(kIconRed, white, cross);
-        p.SetPixel(left + x, top + y, mix(back, inner, disc));
-      }
-    }
-  }
-
-  std::vector<std::string> lines_;  // owned, so the text lives exactly as long as the panel painting it
-};
-
-namespace {
-
-// The box's text as a label: its lines as drawn, one after the other.
-class TAccessibleMessage : public TAccessible {
- public:
-  TAccessibleMessage(TMessagePanel& panel, TAccessible& parent) : TAccessible(&parent), panel_(panel) {}
-  Role RoleOf() const override { return Role::Label; }
-  std::string Name() const override { return Joined(panel_.Lines()); }
-  States StatesOf() const override {
-    States s = Bit(State::Enabled) | Bit(State::Sensitive) | Bit(State::MultiLine);
-    if (panel_.Parent()->Visible()) s |= Bit(State::Showing) | Bit(State::Visible);
-    return s;
-  }
-  TForm& Form() const override { return *panel_.Parent(); }
-  TRect Bounds() const override {
-    gfx::Font& font = *panel_.Font();
-    int width = 0;
-    for (const std::string& line : panel_.Lines()) width = std::max(width, font.TextWidth(line));
-    const int height = static_cast<int>(panel_.Lines().size()) * font.Height();
-    const int left = panel_.Left() + panel_.TextLeft(), top = panel_.Top() + panel_.TextTop();
-    return {left, top, left + width, top + height};
-  }
-  std::vector<Related> Relations() const override {
-    return {{platform::a11y::Relation::DescriptionFor, Parent()}};
-  }
-  bool HasText() const override { return true; }
-  std::string Text() const override { return Name(); }
-  TRect CharacterBounds(int index) const override {
-    gfx::Font& font = *panel_.Font();
-    const int left = panel_.Left() + panel_.TextLeft();
-    int top = panel_.Top() + panel_.TextTop();
-    // Each line but the last ends in one more offset: the line break, just after its last character.
-    for (std::size_t i = 0; i < panel_.Lines().size(); ++i) {
-      const std::string& line = panel_.Lines()[i];
-      const int length = CodePointCount(line);
-      if (index < length) return CharacterBoundsInLine(font, line, left, top, index);
-      const int end = left + font.TextWidth(line);
-      if (index == length && i + 1 < panel_.Lines().size()) return {end, top, end, top + font.Height()};
-      index -= length + 1;
-      top += font.Height();
-    }
-    return {};
-  }
-
- private:
-  TMessagePanel& panel_;
-};
-
-}  // namespace
-
-std::unique_ptr<TAccessible> TMessagePanel::CreateAccessible(TAccessible& parent) {
-  return std::make_unique<TAccessibleMessage>(*this, parent);
-}
 
 TErrorBox::TErrorBox(TComponent* AOwner, const std::string& title, const std::string& text,
                      platform::WindowId parent)
@@ -248,10 +96,6 @@ TErrorBox::TErrorBox(TComponent* AOwner, const std::string& title, const std::st
   abort_->SetParent(this);
   ok_->SetParent(this);
   SetActiveControl(ok_);
-}
-
-std::unique_ptr<TAccessible> TErrorBox::CreateAccessible() {
-  return std::make_unique<TAccessibleAlert>(*this);
 }
 
 TControl* TErrorBox::MessagePanel() const {

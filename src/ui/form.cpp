@@ -5,7 +5,6 @@
 
 #include "gfx/color.h"
 #include "gfx/painter.h"
-#include "ui/accessible_form.h"
 #include "ui/scope_exit.h"
 
 namespace ui {
@@ -57,10 +56,6 @@ TForm::~TForm() {
 TAccessible* TForm::Accessible() {
   if (!accessible_) accessible_ = CreateAccessible();
   return accessible_.get();
-}
-
-std::unique_ptr<TAccessible> TForm::CreateAccessible() {
-  return std::make_unique<TAccessibleForm>(*this);
 }
 
 std::vector<TAccessible*> TForm::AccessibleControls() const {

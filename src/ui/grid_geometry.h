@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/string_grid.h"
+#include "ui/grid_hit.h"
 #include "ui/types.h"
 
 namespace ui {

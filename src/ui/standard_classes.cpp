@@ -157,4 +157,14 @@ void RegisterStandardClasses(TClassRegistry& registry) {
   RegisterStringGrid(registry);
 }
 
+// The one registry starts with the library's own classes in it.
+TClassRegistry& TClassRegistry::Instance() {
+  static TClassRegistry registry = [] {
+    TClassRegistry r;
+    RegisterStandardClasses(r);
+    return r;
+  }();
+  return registry;
+}
+
 }  // namespace ui

@@ -9,12 +9,11 @@
 //     look, then OnDrawCell, then grid lines) and the focus dots; it changes nothing;
 //   this file - the cell table, the properties, the selection and its copy text, and OnChange,
 //     raised wherever a text is written or cells are invalidated.
-// Assistive technology reads the grid as a table (accessible_grid.cpp).
+// Assistive technology reads the grid as a table (accessible_grid.cpp), told of each change.
 #include "ui/string_grid.h"
 
 #include <algorithm>
 
-#include "ui/accessible_grid.h"
 #include "ui/exception.h"
 #include "ui/grid_geometry.h"
 
@@ -45,14 +44,6 @@ void AppendCell(std::string& out, const std::string& text) {
 
 TStringGrid::TStringGrid(TComponent* AOwner) : TControl(AOwner) {}
 
-TStringGrid::~TStringGrid() {
-  DestroyAccessible();
-}
-
-std::unique_ptr<TAccessible> TStringGrid::CreateAccessible(TAccessible& parent) {
-  return std::make_unique<TAccessibleGrid>(*this, parent);
-}
-
 const std::string& TStringGrid::Cells(int aCol, int aRow) const {
   if (aCol < 0 || aCol >= colCount_ || aRow < 0 || aRow >= rowCount_) return kEmptyText;
   const auto it = cells_.find(CellKey(aCol, aRow));
@@ -71,8 +62,8 @@ void TStringGrid::SetCells(int aCol, int aRow, std::string text) {
     changed = cell != text;
     cell = std::move(text);
   }
-  InvalidateCell(aCol, aRow);
-  if (changed) Changed(TGridChange::Text, {aCol, aRow, aCol, aRow});
+  InvalidateClientRect(Geometry().CellRect(aCol, aRow));
+  Changed(changed ? TGridChange::Text : TGridChange::Look, {aCol, aRow, aCol, aRow});
 }
 
 int TStringGrid::Row() const {

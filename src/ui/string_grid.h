@@ -7,6 +7,7 @@
 
 #include "ui/canvas.h"
 #include "ui/control.h"
+#include "ui/grid_hit.h"
 
 namespace ui {
 
@@ -43,29 +44,12 @@ struct TGridRect {
 
 enum class TGridChange { Text, Look };
 
-// What lies under a point of the grid (in the control's coordinates).
-struct TGridHit {
-  enum class Kind {
-    None,
-    Cell,
-    ScrollUpArrow,
-    ScrollDownArrow,
-    ScrollTrackAbove,
-    ScrollThumb,
-    ScrollTrackBelow
-  };
-  Kind kind = Kind::None;
-  int col = -1;
-  int row = -1;
-};
-
 class TStringGrid : public TControl {
  public:
   static constexpr int kEdge = 2;             // sunken client edge, each side
   static constexpr int kScrollBarWidth = 17;  // vertical bar, arrow buttons square
 
   explicit TStringGrid(TComponent* AOwner);
-  ~TStringGrid() override;
 
   // The cell table; never-written cells read as empty.
   const std::string& Cells(int aCol, int aRow) const;
@@ -113,11 +97,14 @@ class TStringGrid : public TControl {
   TCanvas* Canvas() { return &canvas_; }
 
   TNotifyEvent OnClick;
+  // What a click on a data cell does as a whole: its row and column become current, then OnClick.
+  void ClickCell(int aCol, int aRow);
   TDrawCellEvent OnDrawCell;
-  // Raised after what the grid shows changed, whatever changed it: cells' texts were written
-  // (Text, in view or not), or cells may be drawn differently now (Look: a move, a scroll, a
-  // repaint the program asked for). For whoever shows the grid elsewhere than on screen (what
-  // assistive technology is told), who reads the cells' looks again with CellLook.
+  // Raised once after what the grid shows changed, whatever changed it: a cell's text was written
+  // (Text, in view or not; the cell may look different too), or cells may be drawn differently now
+  // (Look: a move, a scroll, a repaint the program asked for). For whoever shows the grid elsewhere
+  // than on screen, who reads the cells' looks again with CellLook. The grid's accessible peer is
+  // told the same, apart from this.
   std::function<void(TGridChange change, const TGridRect& cells)> OnChange;
 
   // How a cell is drawn now, read by running its drawing (OnDrawCell included) without pixels.
@@ -136,7 +123,8 @@ class TStringGrid : public TControl {
   void Paint(gfx::Painter& painter) override;
 
  protected:
-  std::unique_ptr<TAccessible> CreateAccessible(TAccessible& parent) override;
+  // Always a TAccessibleGrid (accessible_grid.cpp), which PeerChanged counts on.
+  std::unique_ptr<TAccessible> CreateAccessible(TAccessible& parent) final;
 
  private:
   // What the left button is doing; every other button is ignored.
@@ -168,7 +156,9 @@ class TStringGrid : public TControl {
   void InvalidateAll();
   void Changed(TGridChange change, const TGridRect& cells) {
     if (OnChange) OnChange(change, cells);
+    if (MadeAccessible()) PeerChanged(change, cells);
   }
+  void PeerChanged(TGridChange change, const TGridRect& cells);
   TGridDrawState DrawState(int aCol, int aRow, const TGridRect& selection, bool focused) const;
   // The canvas part of a cell's paint: the default look, then OnDrawCell.
   void DrawCell(int aCol, int aRow, const TRect& aRect, TGridDrawState aState,
@@ -195,7 +185,7 @@ class TStringGrid : public TControl {
                  const std::shared_ptr<gfx::Font>& font);
   void PaintFocusDots(gfx::Painter& painter, const GridGeometry& g) const;
 
-  static std::uint64_t CellKey(int aCol, int aRow) {
+  static std::uint64_t CellKey(int aCol, int aRow) {  // the key of cells_
     return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(aCol)) << 32) |
            static_cast<std::uint32_t>(aRow);
   }

@@ -84,6 +84,12 @@ void TStringGrid::MouseUp(const TMouseEvent& e) {
   if (click && OnClick) OnClick(this);
 }
 
+void TStringGrid::ClickCell(int aCol, int aRow) {
+  SetRow(aRow);
+  SetCol(aCol);
+  if (OnClick) OnClick(this);
+}
+
 void TStringGrid::MouseWheel(const TMouseEvent& e, int delta) {
   const ViewState before = Snapshot();
   delta = std::clamp(delta, -rowCount_ - colCount_, rowCount_ + colCount_);

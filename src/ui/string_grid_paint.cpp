@@ -114,7 +114,7 @@ TStringGrid::TCellLook TStringGrid::CellLook(int aCol, int aRow) {
   const TRect aRect = CellRect(aCol, aRow);
   TCellLook look{.background = gfx::clWindow, .textX = aRect.Left};
   // Never inside a paint pass: the canvas is bound only during one.
-  if (canvas_.Painter()) return look;
+  if (canvas_.Bound()) return look;
   canvas_.Trace() = {};
   try {
     DrawCell(aCol, aRow, aRect, DrawState(aCol, aRow, Selection(), Focused()), Font());
@@ -132,15 +132,14 @@ void TStringGrid::DrawCell(int aCol, int aRow, const TRect& aRect, TGridDrawStat
   const bool fixed = (aState & gdFixed) != 0;
   const bool selected = (aState & gdSelected) != 0;
   // A handler that fills the whole cell paints over the default look, which is then never drawn.
-  canvas_.HoldBack();
-  ScopeExit release([this] { canvas_.Release(); });
+  TCanvas::THold hold(canvas_);
   canvas_.Brush.Color = fixed ? gfx::clBtnFace : selected ? gfx::clHighlight : gfx::clWindow;
   if (canvas_.Font.Handle != font) canvas_.Font.Handle = font;
   canvas_.Font.Color = selected ? gfx::clHighlightText : gfx::clWindowText;
   canvas_.FillRect(aRect);
   const std::string& text = Cells(aCol, aRow);
   if (!text.empty()) canvas_.TextRect(aRect, aRect.Left + 2, aRect.Top + 2, text);
-  canvas_.StopHolding();
+  hold.Stop();
 
   if (OnDrawCell) OnDrawCell(this, aCol, aRow, aRect, aState);
 }

@@ -11,11 +11,13 @@
 #include <thread>
 
 #include "a11y/atspi/bus_source.h"
+#include "platform/poll_loop.h"
 #include "support/private_bus.h"
 
 namespace {
 
 using platform::EventLoop;
+using platform::PollLoop;
 using platform::atspi::BusSource;
 using platform::atspi::SdBusApi;
 using Clock = std::chrono::steady_clock;
@@ -80,7 +82,7 @@ class PlainBus : public ::testing::Test {
 
   testing_support::PrivateBus daemon;
   const SdBusApi* api = nullptr;
-  EventLoop loop;
+  PollLoop loop;
   sd_bus* listener = nullptr;
   std::uint32_t heard = 0;
   bool outOfOrder = false;

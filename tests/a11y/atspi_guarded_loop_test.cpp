@@ -1,6 +1,7 @@
 // The loop the bridge's module hands the bridge: nothing raised in a callback reaches the program's
 // loop, and a bridge that failed leaves nothing on it.
-#include "a11y/atspi/guarded_loop.h"
+#include "a11y/atspi/module/guarded_loop.h"
+#include "platform/poll_loop.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,7 +16,8 @@
 namespace {
 
 using platform::EventLoop;
-using platform::atspi::GuardedLoop;
+using platform::PollLoop;
+using platform::atspi::module::GuardedLoop;
 
 class GuardedLoopTest : public testing::Test {
  protected:
@@ -28,7 +30,7 @@ class GuardedLoopTest : public testing::Test {
     close(fds_[1]);
   }
 
-  EventLoop host;
+  PollLoop host;
   std::vector<std::string> errors;
   GuardedLoop loop{host, [this](const char* what) { errors.emplace_back(what); }};
   int fds_[2] = {-1, -1};
@@ -98,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Failure>& param) { return std::string(param.param.name); });
 
 TEST(GuardedLoopLifetime, WorkPostedBeforeTheLoopWentRunsNothing) {
-  EventLoop host;
+  PollLoop host;
   int calls = 0;
   {
     GuardedLoop loop(host, nullptr);

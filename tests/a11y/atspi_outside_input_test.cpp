@@ -8,12 +8,15 @@
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "support/atspi_program.h"
 #include "support/private_bus.h"
@@ -52,10 +55,13 @@ class BridgeOnBus : public ::testing::Test {
   template <class... Args>
   void Call(Reply& reply, NodeId node, const char* iface, const char* member, const char* types,
             Args... args) {
+    CallPath(reply, PathOf(node), iface, member, types, args...);
+  }
+  template <class... Args>
+  void CallPath(Reply& reply, const std::string& path, const char* iface, const char* member,
+                const char* types, Args... args) {
     sd_bus_message* m = nullptr;
-    ASSERT_GE(
-        sd_bus_message_new_method_call(client->bus, &m, name.c_str(), PathOf(node).c_str(), iface, member),
-        0);
+    ASSERT_GE(sd_bus_message_new_method_call(client->bus, &m, name.c_str(), path.c_str(), iface, member), 0);
     if (*types) {
       ASSERT_GE(sd_bus_message_append(m, types, args...), 0);
     }
@@ -120,6 +126,44 @@ TEST_F(BridgeOnBus, AWrongSignatureIsAnsweredWithInvalidArgs) {
   Reply unknown;
   Call(unknown, table, kTable, "NoSuchMethod", "");
   EXPECT_TRUE(unknown.IsError(nullptr));
+}
+
+TEST_F(BridgeOnBus, APathThatIsNoneOfOursIsAnUnknownObjectHoweverLongAndTheRestAreAnsweredAsBefore) {
+  std::string parts20000 = "/org/a11y/atspi/accessible";
+  while (std::count(parts20000.begin(), parts20000.end(), '/') < 20000) parts20000 += "/x";
+  constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
+  struct Case {
+    std::string path;
+    const char* iface;
+    const char* member;
+    const char* types;  // "" or "s", the interface's name
+    const char* error;  // nullptr: a reply
+  };
+  const Case cases[] = {
+      {"/x", kAccessible, "GetRole", "", "org.freedesktop.DBus.Error.UnknownObject"},
+      {PathOf(program->Table()) + "/0", kAccessible, "GetRole", "",
+       "org.freedesktop.DBus.Error.UnknownObject"},
+      {"/org/a11y/atspi/accessible/01x", kAccessible, "GetRole", "",
+       "org.freedesktop.DBus.Error.UnknownObject"},
+      {parts20000, kAccessible, "GetRole", "", "org.freedesktop.DBus.Error.UnknownObject"},
+      {parts20000, kProperties, "GetAll", "s", "org.freedesktop.DBus.Error.UnknownObject"},
+      // Peer is sd-bus's own on every path; a folder above the objects describes them.
+      {parts20000, "org.freedesktop.DBus.Peer", "Ping", "", nullptr},
+      {"/org/a11y/atspi", "org.freedesktop.DBus.Introspectable", "Introspect", "", nullptr},
+      {PathOf(program->Table()), kAccessible, "GetRole", "", nullptr},
+      {PathOf(program->Table()), kProperties, "GetAll", "s", nullptr},
+      {PathOf(program->Table()), kProperties, "GetStringAtOffset", "",
+       "org.freedesktop.DBus.Error.UnknownMethod"},
+      {"/org/a11y/atspi/cache", "org.a11y.atspi.Cache", "GetItems", "", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.substr(0, 60) + " " + c.member);
+    Reply reply;
+    CallPath(reply, c.path, c.iface, c.member, c.types, kAccessible);
+    ASSERT_TRUE(reply.m);
+    const sd_bus_error* error = sd_bus_message_get_error(reply.m);
+    EXPECT_EQ(error ? error->name : "a reply", std::string(c.error ? c.error : "a reply"));
+  }
 }
 
 TEST_F(BridgeOnBus, TwoThousandCallsQueuedWhileTheProgramWasBusyAreAllAnsweredAtOnce) {
@@ -339,6 +383,155 @@ TEST(BridgeAndRegistry, RegistrySignalsAreBelievedFromTheRegistryOnly) {
   signal(registry, "/org/a11y/atspi/registry", kRegistry, "EventListenerRegistered", false);
   signal(registry, kController, kListener, "KeystrokeListenerRegistered", true);
   EXPECT_TRUE(serve([&] { return program.connection->Listening() && program.connection->WantsKeys(); }));
+}
+
+// A stand-in registry on its own connection: holds the name, embeds the program, reports the
+// listeners it is given, and counts the calls it answered.
+struct StandInRegistry {
+  explicit StandInRegistry(const std::string& address, std::vector<std::string> listening = {})
+      : client(address), listeners(std::move(listening)) {
+    if (!client.bus || sd_bus_request_name(client.bus, "org.a11y.atspi.Registry", 0) < 0 ||
+        sd_bus_add_fallback(client.bus, nullptr, "/", Answer, this) < 0)
+      client.bus = sd_bus_close_unref(client.bus);
+  }
+  static int Answer(sd_bus_message* m, void* self, sd_bus_error*) {
+    auto* r = static_cast<StandInRegistry*>(self);
+    const std::string member = sd_bus_message_get_member(m) ? sd_bus_message_get_member(m) : "";
+    if (member == "Embed") {
+      ++r->answered;
+      return sd_bus_reply_method_return(m, "(so)", "org.a11y.atspi.Registry", "/");
+    }
+    if (member == "GetKeystrokeListeners") {
+      ++r->answered;
+      return sd_bus_reply_method_return(m, "a(souua(iisi)u(bbb))", 0);
+    }
+    if (member != "GetRegisteredEvents") return 0;
+    ++r->answered;
+    sd_bus_message* reply = nullptr;
+    int rc = sd_bus_message_new_method_return(m, &reply);
+    if (rc >= 0) rc = sd_bus_message_open_container(reply, 'a', "(ss)");
+    for (const std::string& event : r->listeners)
+      if (rc >= 0) rc = sd_bus_message_append(reply, "(ss)", ":1.77", event.c_str());
+    if (rc >= 0) rc = sd_bus_message_close_container(reply);
+    if (rc >= 0) rc = sd_bus_send(nullptr, reply, nullptr);
+    sd_bus_message_unref(reply);
+    return rc < 0 ? rc : 1;
+  }
+  // What a screen reader's registration makes the registry say to every application.
+  void Registered(const char* event) {
+    sd_bus_message* m = nullptr;
+    if (sd_bus_message_new_signal(client.bus, &m, "/org/a11y/atspi/registry", "org.a11y.atspi.Registry",
+                                  "EventListenerRegistered") >= 0 &&
+        sd_bus_message_append(m, "ss", ":1.77", event) >= 0)
+      sd_bus_send(client.bus, m, nullptr);
+    sd_bus_message_unref(m);
+  }
+
+  BusClient client;
+  std::vector<std::string> listeners;
+  int answered = 0;  // Embed, GetRegisteredEvents and GetKeystrokeListeners: 3 once registered
+};
+
+// Every event signal the program sends, as "Member kind path", in order.
+struct EventEar {
+  explicit EventEar(const std::string& address) : client(address) {
+    if (client.bus)
+      sd_bus_add_match(client.bus, nullptr, "type='signal',path_namespace='/org/a11y/atspi/accessible'",
+                       Heard, this);
+  }
+  static int Heard(sd_bus_message* m, void* self, sd_bus_error*) {
+    const char* kind = "";
+    sd_bus_message_read(m, "s", &kind);
+    static_cast<EventEar*>(self)->heard.push_back(std::string(sd_bus_message_get_member(m)) + " " + kind +
+                                                  " " + sd_bus_message_get_path(m));
+    return 0;
+  }
+  std::vector<std::string> Take() { return std::exchange(heard, {}); }
+  BusClient client;
+  std::vector<std::string> heard;
+};
+
+template <class Done>
+bool Serve(ProgramOnBus& program, std::initializer_list<BusClient*> clients, Done done,
+           std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  const auto until = Clock::now() + limit;
+  while (!done() && Clock::now() < until) {
+    program.Loop().RunOnce(false);
+    for (BusClient* c : clients)
+      if (c->bus) c->Process();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return done();
+}
+
+TEST(BridgeAndRegistry, AListenerThatComesLaterHearsTheWindowAndThenTheFocusOnceItCanHearTheWindow) {
+  testing_support::PrivateBus daemon;
+  ASSERT_FALSE(daemon.Address().empty());
+  StandInRegistry registry(daemon.Address());
+  EventEar ear(daemon.Address());
+  ASSERT_TRUE(registry.client.bus && ear.client.bus);
+  ProgramOnBus program(daemon.Address());
+  ASSERT_TRUE(program.connection);
+  const auto settle = [&] {
+    Serve(
+        program, {&registry.client, &ear.client}, [] { return false; }, std::chrono::milliseconds(200));
+  };
+  ASSERT_TRUE(Serve(program, {&registry.client, &ear.client}, [&] { return registry.answered == 3; }));
+  const std::string frame = PathOf(program.Frame());
+  const std::string table = PathOf(program.Table());
+  const std::string cell = PathOf(program.tree->CellAt(program.Table(), 0, 0));
+  settle();
+  EXPECT_EQ(ear.Take(), std::vector<std::string>{}) << "nobody listened yet";
+  struct Step {
+    const char* registered;
+    std::vector<std::string> heard;
+  };
+  const Step steps[] = {
+      // The focus alone would be read without the window's title: it waits for the window.
+      {"Object:StateChanged:Focused", {}},
+      {"Object:StateChanged:Active",
+       {"StateChanged active " + frame, "StateChanged focused " + table, "StateChanged focused " + cell}},
+      {"Window:Activate",
+       {"StateChanged active " + frame, "Activate  " + frame, "StateChanged focused " + table,
+        "StateChanged focused " + cell}},
+      // Nothing newly heard: nothing told again.
+      {"Object:StateChanged:Focused", {}},
+      {"Object:StateChanged:Selected", {}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.registered);
+    registry.Registered(step.registered);
+    settle();
+    EXPECT_EQ(ear.Take(), step.heard);
+  }
+}
+
+TEST(BridgeAndRegistry, ARegistryThatTakesTheNameAfterTheLastWentIsToldOfTheProgramAndItsListenersBelieved) {
+  testing_support::PrivateBus daemon;
+  ASSERT_FALSE(daemon.Address().empty());
+  auto first = std::make_unique<StandInRegistry>(daemon.Address());
+  EventEar ear(daemon.Address());
+  ASSERT_TRUE(first->client.bus && ear.client.bus);
+  ProgramOnBus program(daemon.Address());
+  ASSERT_TRUE(program.connection);
+  ASSERT_TRUE(Serve(program, {&first->client, &ear.client}, [&] { return first->answered == 3; }));
+  EXPECT_FALSE(program.connection->Listening());
+  first.reset();  // the registry ends: its name goes with it
+  Serve(
+      program, {&ear.client}, [] { return false; }, std::chrono::milliseconds(200));
+  StandInRegistry second(daemon.Address(), {"Object:StateChanged:", "Window:"});
+  ASSERT_TRUE(second.client.bus);
+  ASSERT_TRUE(Serve(program, {&second.client, &ear.client}, [&] { return second.answered == 3; }));
+  ASSERT_TRUE(Serve(program, {&second.client, &ear.client}, [&] { return program.connection->Listening(); }));
+  // Embedded again, it tells what a screen reader needs of the window already shown.
+  ASSERT_TRUE(Serve(program, {&second.client, &ear.client}, [&] { return ear.heard.size() >= 2; }));
+  EXPECT_EQ(ear.heard[0], "StateChanged active " + PathOf(program.Frame()));
+  EXPECT_EQ(ear.heard[1], "Activate  " + PathOf(program.Frame()));
+  // The new registry's signals are believed.
+  second.Registered("Object:StateChanged:Focused");
+  Serve(
+      program, {&second.client, &ear.client}, [] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_TRUE(program.connection->Listening());
 }
 
 }  // namespace

@@ -78,6 +78,17 @@ TEST(AtspiObjectPaths, RoundTripAndRejectWhatIsNotOurs) {
     EXPECT_FALSE(atspi::NodeOfPath(bad).has_value()) << bad;
 }
 
+TEST(AtspiObjectPaths, SdBusIsLeftOnlyThePathsOfNodesTheCacheAndTheFoldersAboveThem) {
+  for (const char* served : {"/", "/org", "/org/a11y", "/org/a11y/atspi", "/org/a11y/atspi/accessible",
+                             "/org/a11y/atspi/accessible/root", "/org/a11y/atspi/accessible/7",
+                             "/org/a11y/atspi/accessible/4000000000", "/org/a11y/atspi/cache"})
+    EXPECT_TRUE(atspi::IsServedPath(served)) << served;
+  for (const char* other : {"/x", "/org/a11", "/org/a11y/atspi/accessibleX", "/org/a11y/atspi/accessible/7/0",
+                            "/org/a11y/atspi/accessible/99999999999", "/org/a11y/atspi/cache/x",
+                            "/org/a11y/atspi/null", "/org/a11y/atspi/registry"})
+    EXPECT_FALSE(atspi::IsServedPath(other)) << other;
+}
+
 TEST(AtspiNames, StatesGoToTheirBitsInTwoWords) {
   const auto words = atspi::StateWords(a11y::Bit(a11y::State::Active) | a11y::Bit(a11y::State::Focused) |
                                        a11y::Bit(a11y::State::ManagesDescendants));

@@ -10,9 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "support/app_harness.h"
-#include "support/recording_bridge.h"
-#include "ui/accessibility.h"
+#include "support/recorded_program.h"
 #include "ui/exception.h"
 
 namespace {
@@ -25,24 +23,17 @@ using platform::a11y::kNoNode;
 using platform::a11y::NodeId;
 using platform::a11y::Role;
 using platform::a11y::State;
-using testing_support::AppHarness;
 using testing_support::ChildEv;
 using testing_support::Kind;
-using testing_support::RecordingBridge;
+using testing_support::RecordedProgram;
 using testing_support::StateEv;
 namespace keys = platform::keys;
 
 // The real main form whose click raises, with a bridge that records what it is told. Each step
 // runs when the program waits with the box open; the box closes once the steps are done.
-class ErrorBoxAccessibility : public ::testing::Test {
+class ErrorBoxAccessibility : public RecordedProgram {
  protected:
-  ErrorBoxAccessibility() : h(false) {
-    h.StartAccessible([this](platform::EventLoop&, platform::a11y::Tree&) {
-      return std::make_unique<RecordingBridge>(events, &listening);
-    });
-    tree = h.app->Accessibility();
-    frame = tree->Child(kApplication, 0);
-    table = tree->Child(frame, 0);
+  ErrorBoxAccessibility() {
     h.grid->OnClick = [](ui::TObject*) { throw ui::Exception("Row mark failed"); };
     h.backend->onIdle = [this] {
       if (!h.app->ErrorBox() || steps.empty()) return;
@@ -52,9 +43,6 @@ class ErrorBoxAccessibility : public ::testing::Test {
     };
   }
 
-  // The data cell (aCol, aRow) of the grid, in grid rows.
-  NodeId Cell(int aCol, int aRow) const { return tree->CellAt(table, aRow - 1, aCol); }
-  std::vector<Event> Take() { return std::exchange(events, {}); }
   void Then(std::function<void()> step) { steps.push_back(std::move(step)); }
   // Opens the box with a click on grid row 3, then runs the steps.
   void OpenBox() { h.ClickRow(3); }
@@ -75,12 +63,6 @@ class ErrorBoxAccessibility : public ::testing::Test {
     return {StateEv(from, State::Focused, false), StateEv(to, State::Focused, true)};
   }
 
-  AppHarness h;
-  std::vector<Event> events;
-  bool listening = true;  // some client listens
-  ui::TAccessibility* tree = nullptr;
-  NodeId frame = kNoNode;
-  NodeId table = kNoNode;
   std::deque<std::function<void()>> steps;
 };
 

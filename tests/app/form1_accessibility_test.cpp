@@ -5,9 +5,7 @@
 #include <ostream>
 #include <vector>
 
-#include "support/app_harness.h"
-#include "support/recording_bridge.h"
-#include "ui/accessibility.h"
+#include "support/recorded_program.h"
 
 namespace {
 
@@ -19,52 +17,33 @@ using platform::a11y::Role;
 using platform::a11y::State;
 using testing_support::AppHarness;
 using testing_support::Kind;
+using testing_support::RecordedProgram;
 using testing_support::RecordingBridge;
 using testing_support::StateEv;
 namespace keys = platform::keys;
 
 // The real program with a bridge that records what it is told.
-class Form1Accessibility : public ::testing::Test {
+class Form1Accessibility : public RecordedProgram {
  protected:
-  Form1Accessibility() : h(false) {
-    h.StartAccessible([this](platform::EventLoop&, platform::a11y::Tree&) {
-      presentsWhenMade = h.backend->WindowState(h.Window()).presents;
-      return std::make_unique<RecordingBridge>(events, &listening);
-    });
-    tree = h.app->Accessibility();
-    kFrame = tree->Child(platform::a11y::kApplication, 0);
-    kTable = tree->Child(kFrame, 0);
-  }
   void SetUp() override { ASSERT_NE(tree, nullptr) << "no bridge at the first loop turn"; }
 
-  // The node of the grid's cell (aCol, aRow).
-  NodeId Cell(int aCol, int aRow) const { return tree->CellAt(kTable, aRow - 1, aCol); }
-  std::vector<Event> Take() { return std::exchange(events, {}); }
   // The events a mark flip on grid row r causes.
   std::vector<Event> Marked(int aRow, bool on) const {
     std::vector<Event> out;
     for (int c = 0; c < 5; ++c) out.push_back(StateEv(Cell(c, aRow), State::Selected, on));
-    out.push_back(Kind(EventKind::SelectionChanged, kTable));
+    out.push_back(Kind(EventKind::SelectionChanged, table));
     out.push_back(Kind(EventKind::NameChanged, Cell(4, aRow)));
     return out;
   }
   std::vector<Event> FocusMoved(int fromRow, int toRow, int aCol = 0) const {
     return {StateEv(Cell(aCol, fromRow), State::Focused, false),
             StateEv(Cell(aCol, toRow), State::Focused, true),
-            Kind(EventKind::ActiveDescendantChanged, kTable, Cell(aCol, toRow))};
+            Kind(EventKind::ActiveDescendantChanged, table, Cell(aCol, toRow))};
   }
   static std::vector<Event> Join(std::vector<Event> a, const std::vector<Event>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
   }
-
-  AppHarness h;
-  std::vector<Event> events;
-  bool listening = true;
-  int presentsWhenMade = -1;
-  ui::TAccessibility* tree = nullptr;
-  NodeId kFrame = platform::a11y::kNoNode;
-  NodeId kTable = platform::a11y::kNoNode;
 };
 
 TEST_F(Form1Accessibility, TheBridgeIsMadeOnlyAfterTheFirstFrame) {
@@ -96,54 +75,54 @@ TEST_F(Form1Accessibility, ShowsApplicationFrameAndATableOfNineteenRowsUnderFive
   EXPECT_EQ(tree->RoleOf(platform::a11y::kApplication), Role::Application);
   EXPECT_EQ(tree->Name(platform::a11y::kApplication), "rowmark");
   ASSERT_EQ(tree->ChildCount(platform::a11y::kApplication), 1);
-  EXPECT_EQ(tree->Child(platform::a11y::kApplication, 0), kFrame);
-  EXPECT_EQ(tree->RoleOf(kFrame), Role::Frame);
-  EXPECT_EQ(tree->Name(kFrame), "Form1");
-  EXPECT_EQ(tree->Child(kFrame, 0), kTable);
-  EXPECT_EQ(tree->RoleOf(kTable), Role::Table);
-  EXPECT_EQ(tree->RowCount(kTable), 19);
-  EXPECT_EQ(tree->ColumnCount(kTable), 5);
-  ASSERT_EQ(tree->ChildCount(kTable), 100);
+  EXPECT_EQ(tree->Child(platform::a11y::kApplication, 0), frame);
+  EXPECT_EQ(tree->RoleOf(frame), Role::Frame);
+  EXPECT_EQ(tree->Name(frame), "Form1");
+  EXPECT_EQ(tree->Child(frame, 0), table);
+  EXPECT_EQ(tree->RoleOf(table), Role::Table);
+  EXPECT_EQ(tree->RowCount(table), 19);
+  EXPECT_EQ(tree->ColumnCount(table), 5);
+  ASSERT_EQ(tree->ChildCount(table), 100);
   for (int i = 0; i < 100; ++i) {
-    const NodeId child = tree->Child(kTable, i);
-    EXPECT_EQ(tree->Parent(child), kTable);
+    const NodeId child = tree->Child(table, i);
+    EXPECT_EQ(tree->Parent(child), table);
     EXPECT_EQ(tree->IndexInParent(child), i);
     const auto spot = tree->SpotOf(child);
     EXPECT_EQ(spot.row, i / 5 - 1);
     EXPECT_EQ(spot.col, i % 5);
-    EXPECT_EQ(tree->CellAt(kTable, spot.row, spot.col), child);
+    EXPECT_EQ(tree->CellAt(table, spot.row, spot.col), child);
     EXPECT_EQ(tree->RoleOf(child), i < 5 ? Role::ColumnHeader : Role::TableCell);
     EXPECT_EQ(tree->Actions(child).size(), i < 5 ? 0u : 1u);
   }
   EXPECT_EQ(tree->Name(Cell(1, 1)), "ABC");
-  EXPECT_EQ(tree->Name(tree->CellAt(kTable, -1, 1)), "");
-  EXPECT_EQ(tree->CellAt(kTable, 19, 0), platform::a11y::kNoNode);
-  EXPECT_EQ(tree->CellAt(kTable, 0, 5), platform::a11y::kNoNode);
-  EXPECT_EQ(tree->Child(kTable, 100), platform::a11y::kNoNode);
+  EXPECT_EQ(tree->Name(tree->CellAt(table, -1, 1)), "");
+  EXPECT_EQ(tree->CellAt(table, 19, 0), platform::a11y::kNoNode);
+  EXPECT_EQ(tree->CellAt(table, 0, 5), platform::a11y::kNoNode);
+  EXPECT_EQ(tree->Child(table, 100), platform::a11y::kNoNode);
 }
 
 TEST_F(Form1Accessibility, StatesAreWhatTheWindowAndGridShow) {
-  const auto frame = tree->StatesOf(kFrame);
+  const auto frameStates = tree->StatesOf(frame);
   for (State s : {State::Active, State::Showing, State::Visible, State::Enabled})
-    EXPECT_TRUE(frame & Bit(s)) << static_cast<int>(s);
-  const auto table = tree->StatesOf(kTable);
+    EXPECT_TRUE(frameStates & Bit(s)) << static_cast<int>(s);
+  const auto tableStates = tree->StatesOf(table);
   for (State s : {State::Focusable, State::Focused, State::ManagesDescendants, State::Showing})
-    EXPECT_TRUE(table & Bit(s)) << static_cast<int>(s);
+    EXPECT_TRUE(tableStates & Bit(s)) << static_cast<int>(s);
   EXPECT_TRUE(tree->StatesOf(Cell(0, 1)) & Bit(State::Focused));
   EXPECT_FALSE(tree->StatesOf(Cell(1, 1)) & Bit(State::Focused));
   EXPECT_FALSE(tree->StatesOf(Cell(0, 2)) & Bit(State::Selected));
 
   h.backend->SetFocus(platform::kNoWindow);
   h.Pump();
-  EXPECT_FALSE(tree->StatesOf(kFrame) & Bit(State::Active));
-  EXPECT_FALSE(tree->StatesOf(kTable) & Bit(State::Focused));
+  EXPECT_FALSE(tree->StatesOf(frame) & Bit(State::Active));
+  EXPECT_FALSE(tree->StatesOf(table) & Bit(State::Focused));
   EXPECT_FALSE(tree->StatesOf(Cell(0, 1)) & Bit(State::Focused));
 }
 
 TEST_F(Form1Accessibility, ExtentsAreOnTheScreenAndFollowTheWindowAndTheScroll) {
   // Client area at (391, 216), grid at (56, 32) in it, a 2-pixel edge, 22-pixel rows.
-  EXPECT_EQ(tree->Extents(kFrame), (gfx::Rect{391, 216, 912, 559}));
-  EXPECT_EQ(tree->Extents(kTable), (gfx::Rect{447, 248, 869, 450}));
+  EXPECT_EQ(tree->Extents(frame), (gfx::Rect{391, 216, 912, 559}));
+  EXPECT_EQ(tree->Extents(table), (gfx::Rect{447, 248, 869, 450}));
   EXPECT_EQ(tree->Extents(Cell(1, 1)), (gfx::Rect{549, 272, 649, 294}));
   h.backend->MoveWindow(h.Window(), 10, 20);
   EXPECT_EQ(tree->Extents(Cell(1, 1)), (gfx::Rect{168, 76, 268, 98}));
@@ -154,7 +133,7 @@ TEST_F(Form1Accessibility, ExtentsAreOnTheScreenAndFollowTheWindowAndTheScroll) 
   EXPECT_EQ(last.Bottom, 20 + 32 + 2 + 198);
   EXPECT_TRUE(tree->StatesOf(Cell(0, 19)) & Bit(State::Showing));
   EXPECT_FALSE(tree->StatesOf(Cell(0, 1)) & Bit(State::Showing));
-  EXPECT_TRUE(tree->StatesOf(tree->CellAt(kTable, -1, 0)) & Bit(State::Showing));
+  EXPECT_TRUE(tree->StatesOf(tree->CellAt(table, -1, 0)) & Bit(State::Showing));
 }
 
 TEST_F(Form1Accessibility, DownMarksTheNewRowThenMovesTheFocus) {
@@ -162,12 +141,12 @@ TEST_F(Form1Accessibility, DownMarksTheNewRowThenMovesTheFocus) {
   EXPECT_EQ(Take(), Join(Marked(2, true), FocusMoved(1, 2)));
   EXPECT_TRUE(tree->StatesOf(Cell(3, 2)) & Bit(State::Selected));
   EXPECT_EQ(tree->Name(Cell(4, 2)), "1");
-  EXPECT_EQ(tree->SelectedRows(kTable), std::vector<int>{1});
+  EXPECT_EQ(tree->SelectedRows(table), std::vector<int>{1});
   h.Key(keys::Up);
   EXPECT_EQ(Take(), Join(Marked(1, true), FocusMoved(2, 1)));
   h.Key(keys::Up);
   EXPECT_TRUE(Take().empty());
-  EXPECT_EQ(tree->SelectedRows(kTable), (std::vector<int>{0, 1}));
+  EXPECT_EQ(tree->SelectedRows(table), (std::vector<int>{0, 1}));
 }
 
 TEST_F(Form1Accessibility, EndAndHomeJumpWithTheirMarks) {
@@ -182,14 +161,29 @@ TEST_F(Form1Accessibility, AClickMovesTheFocusAtThePressAndMarksAtTheRelease) {
   h.Pump();
   EXPECT_EQ(Take(), (std::vector<Event>{StateEv(Cell(0, 1), State::Focused, false),
                                         StateEv(Cell(1, 3), State::Focused, true),
-                                        Kind(EventKind::ActiveDescendantChanged, kTable, Cell(1, 3))}));
+                                        Kind(EventKind::ActiveDescendantChanged, table, Cell(1, 3))}));
   h.backend->Release(h.X(150), h.RowY(3));
   h.Pump();
   EXPECT_EQ(Take(), Marked(3, true));
   // Again on the current row: the focus stays, and the unmarking is still told.
   h.ClickRow(3);
   EXPECT_EQ(Take(), Marked(3, false));
-  EXPECT_TRUE(tree->SelectedRows(kTable).empty());
+  EXPECT_TRUE(tree->SelectedRows(table).empty());
+}
+
+TEST_F(Form1Accessibility, TheProgramsOwnOnChangeHearsEachCellWriteOnceBesideThePeer) {
+  std::vector<ui::TGridChange> markCell;
+  h.grid->OnChange = [&](ui::TGridChange change, const ui::TGridRect& cells) {
+    if (cells == ui::TGridRect{4, 3, 4, 3}) markCell.push_back(change);
+  };
+  h.ClickRow(3);
+  h.ClickRow(3);
+  EXPECT_EQ(markCell, (std::vector<ui::TGridChange>{ui::TGridChange::Text, ui::TGridChange::Text}));
+  const std::vector<Event> heard = Take();
+  const std::vector<Event> unmarked = Marked(3, false);
+  ASSERT_GE(heard.size(), unmarked.size());
+  EXPECT_EQ(std::vector<Event>(heard.end() - unmarked.size(), heard.end()), unmarked)
+      << "the peer is still told with the program's OnChange set";
 }
 
 TEST_F(Form1Accessibility, WheelMovesTheFocusWithoutMarks) {
@@ -203,7 +197,7 @@ TEST_F(Form1Accessibility, ARangeSelectionIsNotAMark) {
   Take();
   h.ClickRow(6, 150, platform::mods::Shift);
   EXPECT_EQ(Take(), Join(FocusMoved(2, 6, 1), Marked(6, true)));
-  EXPECT_EQ(tree->SelectedRows(kTable), (std::vector<int>{1, 5}));
+  EXPECT_EQ(tree->SelectedRows(table), (std::vector<int>{1, 5}));
   EXPECT_FALSE(tree->StatesOf(Cell(0, 4)) & Bit(State::Selected));
 }
 
@@ -213,23 +207,23 @@ TEST_F(Form1Accessibility, WindowFocusOutAndInAreToldWithTheCurrentCell) {
   h.backend->SetFocus(platform::kNoWindow);
   h.Pump();
   EXPECT_EQ(Take(), (std::vector<Event>{
-                        StateEv(Cell(0, 2), State::Focused, false), StateEv(kTable, State::Focused, false),
-                        StateEv(kFrame, State::Active, false), Kind(EventKind::WindowDeactivated, kFrame)}));
+                        StateEv(Cell(0, 2), State::Focused, false), StateEv(table, State::Focused, false),
+                        StateEv(frame, State::Active, false), Kind(EventKind::WindowDeactivated, frame)}));
   h.backend->SetFocus(h.Window());
   h.Pump();
   EXPECT_EQ(Take(), (std::vector<Event>{
-                        StateEv(kFrame, State::Active, true), Kind(EventKind::WindowActivated, kFrame),
-                        StateEv(kTable, State::Focused, true), StateEv(Cell(0, 2), State::Focused, true),
-                        Kind(EventKind::ActiveDescendantChanged, kTable, Cell(0, 2))}));
+                        StateEv(frame, State::Active, true), Kind(EventKind::WindowActivated, frame),
+                        StateEv(table, State::Focused, true), StateEv(Cell(0, 2), State::Focused, true),
+                        Kind(EventKind::ActiveDescendantChanged, table, Cell(0, 2))}));
 }
 
 TEST_F(Form1Accessibility, AClientArrivingNowIsToldOfTheActiveWindowAndTheFocusedCell) {
   h.Key(keys::Down);
   EXPECT_EQ(
       tree->Announcement(),
-      (std::vector<Event>{StateEv(kFrame, State::Active, true), Kind(EventKind::WindowActivated, kFrame),
-                          StateEv(kTable, State::Focused, true), StateEv(Cell(0, 2), State::Focused, true),
-                          Kind(EventKind::ActiveDescendantChanged, kTable, Cell(0, 2))}));
+      (std::vector<Event>{StateEv(frame, State::Active, true), Kind(EventKind::WindowActivated, frame),
+                          StateEv(table, State::Focused, true), StateEv(Cell(0, 2), State::Focused, true),
+                          Kind(EventKind::ActiveDescendantChanged, table, Cell(0, 2))}));
   h.backend->SetFocus(platform::kNoWindow);
   h.Pump();
   EXPECT_TRUE(tree->Announcement().empty());
@@ -273,7 +267,7 @@ TEST_F(Form1Accessibility, AHighlightIsToldWhateverCausedItInViewOrNot) {
   std::vector<Event> lit6 = Marked(6, true);
   lit6.pop_back();  // no text changed
   EXPECT_EQ(tree->TakeEvents(), lit6);
-  EXPECT_EQ(tree->SelectedRows(kTable), (std::vector<int>{5, 16}));
+  EXPECT_EQ(tree->SelectedRows(table), (std::vector<int>{5, 16}));
   EXPECT_TRUE(tree->StatesOf(Cell(2, 6)) & Bit(State::Selected));
 }
 
@@ -281,7 +275,7 @@ TEST_F(Form1Accessibility, CellsCarryTheirTextWithEachCharacterWhereItIsDrawn) {
   const NodeId abc = Cell(1, 1);
   ASSERT_TRUE(tree->HasText(abc));
   EXPECT_EQ(tree->Text(abc), "ABC");
-  EXPECT_TRUE(tree->HasText(tree->CellAt(kTable, -1, 0)));
+  EXPECT_TRUE(tree->HasText(tree->CellAt(table, -1, 0)));
   const gfx::Rect cell = tree->Extents(abc);
   const gfx::Rect a = tree->CharacterExtents(abc, 0), b = tree->CharacterExtents(abc, 1);
   // The drawing puts the text at the cell's left edge, centred in its height.
@@ -298,7 +292,7 @@ TEST_F(Form1Accessibility, TheClickActionDoesWhatAUserClickDoes) {
   ASSERT_EQ(tree->Actions(target).size(), 1u);
   EXPECT_EQ(tree->Actions(target)[0].name, "click");
   EXPECT_FALSE(tree->DoAction(target, 1));
-  EXPECT_FALSE(tree->DoAction(tree->CellAt(kTable, -1, 2), 0));
+  EXPECT_FALSE(tree->DoAction(tree->CellAt(table, -1, 2), 0));
   ASSERT_TRUE(tree->DoAction(target, 0));
   // Nothing happens until the loop runs it.
   EXPECT_EQ(h.grid->Row(), 1);
@@ -308,7 +302,7 @@ TEST_F(Form1Accessibility, TheClickActionDoesWhatAUserClickDoes) {
   EXPECT_EQ(h.grid->Cells(4, 7), "1");
   EXPECT_EQ(Take(), Join(Marked(7, true),
                          {StateEv(Cell(0, 1), State::Focused, false), StateEv(target, State::Focused, true),
-                          Kind(EventKind::ActiveDescendantChanged, kTable, target)}));
+                          Kind(EventKind::ActiveDescendantChanged, table, target)}));
   // Painted at once, without waiting for other input.
   EXPECT_FALSE(h.form->PaintPending());
   ASSERT_TRUE(tree->DoAction(target, 0));

@@ -83,7 +83,7 @@ class ProgramOnBus {
       connection = platform::atspi::AtspiConnection::Open(*api, Loop(), *tree, address, [this] { ++lost; });
   }
 
-  platform::EventLoop& Loop() { return harness.backend->Loop(); }
+  platform::PollLoop& Loop() { return harness.backend->Loop(); }
   platform::a11y::NodeId Frame() const { return tree->Child(platform::a11y::kApplication, 0); }
   platform::a11y::NodeId Table() const { return tree->Child(Frame(), 0); }
 

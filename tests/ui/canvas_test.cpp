@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "gfx/painter.h"
 #include "support/pixels.h"
@@ -117,11 +118,20 @@ constexpr TColor kGreen = 0x00FF00;
 struct HeldCase {
   const char* name;
   ui::TRect clip;
-  void (*held)(ui::TCanvas&);   // between HoldBack() and StopHolding()
-  void (*after)(ui::TCanvas&);  // then, until Release()
+  void (*held)(ui::TCanvas&);   // while a hold is in force
+  void (*after)(ui::TCanvas&);  // then, after its Stop() and before its end
 };
 
 class CanvasHoldTest : public testing::TestWithParam<HeldCase> {};
+
+void Fill(ui::TCanvas& c, TColor color, const ui::TRect& r) {
+  c.Brush.Color = color;
+  c.FillRect(r);
+}
+void Text(ui::TCanvas& c, TColor color, const ui::TRect& r, std::string_view text) {
+  c.Font.Color = color;
+  c.TextRect(r, r.Left + 2, r.Top, text);
+}
 
 TEST_P(CanvasHoldTest, LooksAsDrawnInOrder) {
   const HeldCase& c = GetParam();
@@ -133,14 +143,15 @@ TEST_P(CanvasHoldTest, LooksAsDrawnInOrder) {
     ui::TCanvas canvas;
     canvas.Font.Handle = gfx::Font::Default();
     canvas.Bind(&painter);
-    if (b == &held) canvas.HoldBack();
+    std::optional<ui::TCanvas::THold> hold;
+    if (b == &held) hold.emplace(canvas);
     c.held(canvas);
     if (b == &held) {
       EXPECT_EQ(held.At(20, 10), kBackground) << "nothing is drawn while holding";
-      canvas.StopHolding();
+      hold->Stop();
     }
     c.after(canvas);
-    if (b == &held) canvas.Release();
+    hold.reset();
   }
   int changed = 0;
   testing_support::InkedArea(
@@ -148,15 +159,6 @@ TEST_P(CanvasHoldTest, LooksAsDrawnInOrder) {
   ASSERT_GT(changed, 0);
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 80; ++x) ASSERT_EQ(held.At(x, y), direct.At(x, y)) << "at " << x << "," << y;
-}
-
-void Fill(ui::TCanvas& c, TColor color, const ui::TRect& r) {
-  c.Brush.Color = color;
-  c.FillRect(r);
-}
-void Text(ui::TCanvas& c, TColor color, const ui::TRect& r, std::string_view text) {
-  c.Font.Color = color;
-  c.TextRect(r, r.Left + 2, r.Top, text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, CanvasHoldTest,
@@ -226,5 +228,29 @@ INSTANTIATE_TEST_SUITE_P(Sequences, CanvasHoldTest,
                          [](const testing::TestParamInfo<HeldCase>& param) {
                            return std::string(param.param.name);
                          });
+
+TEST(CanvasHold, AHeldCallIsDrawnUnderTheOriginAndClipItWasMadeUnder) {
+  gfx::PixelBuffer direct(80, 40, kBackground);
+  gfx::PixelBuffer held(80, 40, kBackground);
+  for (gfx::PixelBuffer* b : {&direct, &held}) {
+    gfx::Painter painter(*b);
+    ui::TCanvas canvas;
+    canvas.Font.Handle = gfx::Font::Default();
+    canvas.Bind(&painter);
+    std::optional<ui::TCanvas::THold> hold;
+    if (b == &held) hold.emplace(canvas);
+    {
+      gfx::ScopedClip clip(painter, {0, 0, 60, 30});
+      gfx::ScopedTranslate moved(painter, 10, 5);
+      Fill(canvas, kBlue, {0, 0, 70, 40});
+      Text(canvas, gfx::clWhite, {0, 0, 70, 40}, "MMMMMMMM");
+    }
+    hold.reset();  // the painter is back at its own origin, under no clip
+  }
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 80; ++x) ASSERT_EQ(held.At(x, y), direct.At(x, y)) << "at " << x << "," << y;
+  EXPECT_EQ(held.At(5, 2), kBackground) << "outside the origin the fill was made at";
+  EXPECT_EQ(held.At(70, 35), kBackground) << "outside the clip it was made under";
+}
 
 }  // namespace

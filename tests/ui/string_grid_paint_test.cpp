@@ -340,7 +340,7 @@ TEST_F(GridPaintTest, ThrowingDrawCellPropagatesAndLeavesTheCanvasUnbound) {
     if (aRow == 2) throw ui::Exception("paint failed");
   };
   EXPECT_THROW(h.Show(), ui::Exception);
-  EXPECT_EQ(h.grid->Canvas()->Painter(), nullptr);
+  EXPECT_FALSE(h.grid->Canvas()->Bound());
   EXPECT_EQ(At(50, 55), kWindow) << "the default look drawn before the handler failed stays";
   h.grid->OnDrawCell = nullptr;
   h.grid->Invalidate();

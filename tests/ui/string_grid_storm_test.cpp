@@ -5,6 +5,7 @@
 #include <random>
 
 #include "support/grid_harness.h"
+#include "support/storm_input.h"
 
 namespace {
 
@@ -40,23 +41,8 @@ TEST(GridStormTest, RandomInputKeepsTheGridConsistent) {
 
   std::mt19937 rng(20240611);
   const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  const std::uint32_t keys[] = {platform::keys::Up,
-                                platform::keys::Down,
-                                platform::keys::Left,
-                                platform::keys::Right,
-                                platform::keys::PageUp,
-                                platform::keys::PageDown,
-                                platform::keys::Home,
-                                platform::keys::End,
-                                platform::keys::KPDown,
-                                platform::keys::KPPageUp,
-                                platform::keys::Tab,
-                                platform::keys::Return,
-                                'c',
-                                'x',
-                                platform::keys::F2};
-  const int buttons[] = {platform::buttons::Left,  platform::buttons::Left,   platform::buttons::Left,
-                         platform::buttons::Right, platform::buttons::Middle, 8};
+  const auto& keys = testing_support::kStormKeys;
+  const auto& buttons = testing_support::kStormButtons;
   // Pointer events go to the window whether it has the focus or not, as X delivers them; keys
   // reach it only while it has the focus.
   const platform::WindowId window = h.form->Handle();

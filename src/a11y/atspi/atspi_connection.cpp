@@ -1,17 +1,17 @@
 #include "a11y/atspi/atspi_connection.h"
 
 #include <cstdlib>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "a11y/atspi/atspi_names.h"
+#include "a11y/atspi/bus_names.h"
 #include "a11y/atspi/object_paths.h"
 
 namespace platform::atspi {
 
 namespace {
-
-constexpr const char* kRegistry = "org.a11y.atspi.Registry";
-constexpr const char* kRegistryPath = "/org/a11y/atspi/registry";
 
 std::string Locale() {
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
@@ -34,15 +34,13 @@ std::unique_ptr<AtspiConnection> AtspiConnection::Open(const SdBusApi& api, Even
   if (!c->source_) return nullptr;
   sd_bus* bus = c->source_->Bus();
   // Slots are left floating: they go with the connection.
-  if (api.sd_bus_add_fallback(bus, nullptr, kAccessiblePrefix, BusCallback<&ObjectHandler::Handle>,
-                              &c->handler_) < 0 ||
-      api.sd_bus_add_object(bus, nullptr, "/org/a11y/atspi/cache", BusCallback<&AtspiConnection::OnCacheCall>,
-                            c.get()) < 0)
+  if (c->handler_.Attach(bus) < 0 ||
+      api.sd_bus_add_object(bus, nullptr, kCachePath, BusCallback<&AtspiConnection::OnCacheCall>, c.get()) <
+          0)
     return nullptr;
   // Our unique name goes into Embed's argument: wait for the bus's welcome without blocking.
-  if (api.sd_bus_call_method_async(bus, nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                   "org.freedesktop.DBus", "GetId", BusCallback<&AtspiConnection::OnRunning>,
-                                   c.get(), "") < 0)
+  if (api.sd_bus_call_method_async(bus, nullptr, kBusDriver, kBusDriverPath, kBusDriver, "GetId",
+                                   BusCallback<&AtspiConnection::OnRunning>, c.get(), "") < 0)
     return nullptr;
   return c;
 }
@@ -70,39 +68,85 @@ int AtspiConnection::OnRunning(sd_bus_message* m) {
       api_.sd_bus_get_unique_name(source_->Bus(), &unique) < 0 || !unique)
     return 0;
   identity_.uniqueName = unique;
-  Register();
+  if (FollowRegistry() >= 0) Register();
   return 0;
+}
+
+int AtspiConnection::FollowRegistry() {
+  const std::string rule = std::string("type='signal',sender='") + kBusDriver + "',path='" + kBusDriverPath +
+                           "',interface='" + kBusDriver + "',member='NameOwnerChanged',arg0='" + kRegistry +
+                           "'";
+  return api_.sd_bus_add_match_async(source_->Bus(), nullptr, rule.c_str(),
+                                     BusCallback<&AtspiConnection::OnRegistryOwner>, nullptr, this);
+}
+
+int AtspiConnection::OnRegistryOwner(sd_bus_message* m) {
+  const char* name = nullptr;
+  const char* before = nullptr;
+  const char* after = nullptr;
+  if (!IsFrom(api_, m, kBusDriver) || api_.sd_bus_message_read(m, "sss", &name, &before, &after) < 0 ||
+      std::string_view(name) != kRegistry)
+    return 0;
+  registryOwner_ = after;
+  // While it is gone, clients still hear the events they matched; a new one is told what it needs
+  // as soon as it holds the name.
+  if (registryOwner_.empty() || registryOwner_ == registrar_) return 0;
+  if (embedding_)
+    ownerChanged_ = true;
+  else
+    RegisterAgain();
+  return 0;
+}
+
+void AtspiConnection::RegisterAgain() {
+  listeners_.Clear();
+  ListenersChanged();
+  registryName_.clear();
+  sd_bus* bus = source_->Bus();
+  int r =
+      api_.sd_bus_call_method_async(bus, nullptr, kRegistry, kRegistryPath, kRegistry, "GetRegisteredEvents",
+                                    BusCallback<&AtspiConnection::OnRegisteredEvents>, this, "");
+  if (r >= 0 && keys_) r = keys_->Restart();
+  if (r >= 0) Embed();
+}
+
+int AtspiConnection::Embed() {
+  embedding_ = true;
+  return api_.sd_bus_call_method_async(source_->Bus(), nullptr, kRegistry, kRootPath, "org.a11y.atspi.Socket",
+                                       "Embed", BusCallback<&AtspiConnection::OnEmbedded>, this, "(so)",
+                                       identity_.uniqueName.c_str(), kRootPath);
 }
 
 int AtspiConnection::Register() {
   sd_bus* bus = source_->Bus();
-  int r = api_.sd_bus_match_signal_async(bus, nullptr, kRegistry, kRegistryPath, kRegistry,
-                                         "EventListenerRegistered",
-                                         BusCallback<&AtspiConnection::OnListenerRegistered>, nullptr, this);
-  if (r >= 0)
-    r = api_.sd_bus_match_signal_async(bus, nullptr, kRegistry, kRegistryPath, kRegistry,
-                                       "EventListenerDeregistered",
-                                       BusCallback<&AtspiConnection::OnListenerDeregistered>, nullptr, this);
-  if (r >= 0)
-    r = api_.sd_bus_call_method_async(bus, nullptr, kRegistry, kRegistryPath, kRegistry,
-                                      "GetRegisteredEvents",
-                                      BusCallback<&AtspiConnection::OnRegisteredEvents>, this, "");
+  int r = FollowList(api_, bus,
+                     {kRegistry, kRegistryPath, kRegistry, "EventListenerRegistered",
+                      BusCallback<&AtspiConnection::OnListenerRegistered>, "EventListenerDeregistered",
+                      BusCallback<&AtspiConnection::OnListenerDeregistered>, kRegistry, "GetRegisteredEvents",
+                      BusCallback<&AtspiConnection::OnRegisteredEvents>},
+                     this);
   if (r >= 0) {
     keys_ = std::make_unique<KeyForwarder>(api_, bus);
     r = keys_->Start();
   }
-  if (r >= 0)
-    r = api_.sd_bus_call_method_async(bus, nullptr, kRegistry, kRootPath, "org.a11y.atspi.Socket", "Embed",
-                                      BusCallback<&AtspiConnection::OnEmbedded>, this, "(so)",
-                                      identity_.uniqueName.c_str(), kRootPath);
+  if (r >= 0) r = Embed();
   return r;
 }
 
 int AtspiConnection::OnEmbedded(sd_bus_message* m) {
+  embedding_ = false;
   const char* bus = nullptr;
   const char* path = nullptr;
-  if (api_.sd_bus_message_is_method_error(m, nullptr) || api_.sd_bus_message_read(m, "(so)", &bus, &path) < 0)
+  const bool embedded = !api_.sd_bus_message_is_method_error(m, nullptr) &&
+                        api_.sd_bus_message_read(m, "(so)", &bus, &path) >= 0;
+  if (embedded)
+    if (const char* sender = api_.sd_bus_message_get_sender(m)) registrar_ = sender;
+  // The name changed hands meanwhile: what answered may be the registry that went.
+  if (std::exchange(ownerChanged_, false) && !registryOwner_.empty() && registryOwner_ != registrar_) {
+    RegisterAgain();
     return 0;
+  }
+  if (!embedded) return 0;
   identity_.parentBus = bus;
   identity_.parentPath = path;
   embedded_ = true;
@@ -131,9 +175,36 @@ int AtspiConnection::OnListenerRegistered(sd_bus_message* m) {
   if (!IsFrom(api_, m, registryName_)) return 0;
   const char* bus = nullptr;
   const char* event = nullptr;
-  if (api_.sd_bus_message_read(m, "ss", &bus, &event) >= 0) listeners_.Add(bus, event);
+  if (api_.sd_bus_message_read(m, "ss", &bus, &event) < 0) return 0;
+  const std::vector<a11y::Event> announcement = embedded_ ? tree_.Announcement() : std::vector<a11y::Event>{};
+  const std::vector<bool> heardBefore = Heard(announcement);
+  listeners_.Add(bus, event);
   ListenersChanged();
+  AnnounceIfNewlyHeard(announcement, heardBefore);
   return 0;
+}
+
+std::vector<bool> AtspiConnection::Heard(const std::vector<a11y::Event>& events) {
+  std::vector<bool> heard;
+  for (const a11y::Event& e : events) heard.push_back(!listeners_.Empty() && Wanted(e));
+  return heard;
+}
+
+void AtspiConnection::AnnounceIfNewlyHeard(const std::vector<a11y::Event>& announcement,
+                                           const std::vector<bool>& heardBefore) {
+  const std::vector<bool> heard = Heard(announcement);
+  bool newly = false;
+  bool window = false;
+  for (std::size_t i = 0; i < announcement.size(); ++i) {
+    newly = newly || (heard[i] && !heardBefore[i]);
+    const a11y::EventKind kind = announcement[i].kind;
+    window =
+        window || (heard[i] &&
+                   (kind == a11y::EventKind::WindowActivated ||
+                    (kind == a11y::EventKind::StateChanged && announcement[i].state == a11y::State::Active)));
+  }
+  // The window first: a focus heard without the window it is in would be read without its title.
+  if (newly && window) Post(announcement);
 }
 
 int AtspiConnection::OnListenerDeregistered(sd_bus_message* m) {

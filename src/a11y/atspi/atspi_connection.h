@@ -41,7 +41,19 @@ class AtspiConnection {
   int OnRegisteredEvents(sd_bus_message* m);
   int OnListenerRegistered(sd_bus_message* m);
   int OnListenerDeregistered(sd_bus_message* m);
+  int OnRegistryOwner(sd_bus_message* m);
   int Register();
+  // Follows who holds the registry's name: a registry started anew knows nothing of the program.
+  int FollowRegistry();
+  // Registers with the registry that now holds the name, as at the start, forgetting the last one's
+  // listeners.
+  void RegisterAgain();
+  int Embed();
+  // Tells the active window and the focus again when a listener that just came makes some of it
+  // heard that was not: a screen reader may register after it met the program.
+  void AnnounceIfNewlyHeard(const std::vector<a11y::Event>& announcement,
+                            const std::vector<bool>& heardBefore);
+  std::vector<bool> Heard(const std::vector<a11y::Event>& events);
   bool Wanted(const a11y::Event& event);
   void ListenersChanged() { wanted_.clear(); }
   void Emit(const a11y::Event& event);
@@ -55,6 +67,10 @@ class AtspiConnection {
   // Whether some client listens, by event kind and state, as last worked out from listeners_.
   std::vector<std::pair<std::uint32_t, bool>> wanted_;
   bool embedded_ = false;
+  bool embedding_ = false;              // an Embed is on its way
+  bool ownerChanged_ = false;           // the registry's name changed hands while it was
+  std::string registrar_;               // the registry that embedded the program
+  std::string registryOwner_;           // who holds the registry's name, as the bus last said
   std::unique_ptr<BusSource> source_;   // the connection closes before the rest goes
   std::unique_ptr<KeyForwarder> keys_;  // but its waiting keys are answered first
 };

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "a11y/atspi/bus_names.h"
+
 namespace platform::atspi {
 
 namespace {
 
-constexpr const char* kRegistry = "org.a11y.atspi.Registry";
 constexpr const char* kControllerPath = "/org/a11y/atspi/registry/deviceeventcontroller";
 constexpr const char* kController = "org.a11y.atspi.DeviceEventController";
 constexpr const char* kListenerInterface = "org.a11y.atspi.DeviceEventListener";
@@ -29,18 +30,20 @@ KeyForwarder::~KeyForwarder() {
 }
 
 int KeyForwarder::Start() {
-  int r = api_.sd_bus_match_signal_async(bus_, nullptr, kRegistry, kControllerPath, kListenerInterface,
-                                         "KeystrokeListenerRegistered",
-                                         BusCallback<&KeyForwarder::OnRegistered>, nullptr, this);
-  if (r >= 0)
-    r = api_.sd_bus_match_signal_async(bus_, nullptr, kRegistry, kControllerPath, kListenerInterface,
-                                       "KeystrokeListenerDeregistered",
-                                       BusCallback<&KeyForwarder::OnDeregistered>, nullptr, this);
-  if (r >= 0)
-    r = api_.sd_bus_call_method_async(bus_, nullptr, kRegistry, kControllerPath, kController,
-                                      "GetKeystrokeListeners", BusCallback<&KeyForwarder::OnListeners>, this,
-                                      "");
-  return r;
+  return FollowList(api_, bus_,
+                    {kRegistry, kControllerPath, kListenerInterface, "KeystrokeListenerRegistered",
+                     BusCallback<&KeyForwarder::OnRegistered>, "KeystrokeListenerDeregistered",
+                     BusCallback<&KeyForwarder::OnDeregistered>, kController, "GetKeystrokeListeners",
+                     BusCallback<&KeyForwarder::OnListeners>},
+                    this);
+}
+
+int KeyForwarder::Restart() {
+  listeners_.clear();
+  registry_.clear();
+  return api_.sd_bus_call_method_async(bus_, nullptr, kRegistry, kControllerPath, kController,
+                                       "GetKeystrokeListeners", BusCallback<&KeyForwarder::OnListeners>, this,
+                                       "");
 }
 
 std::string KeyForwarder::ReadListener(sd_bus_message* m) {

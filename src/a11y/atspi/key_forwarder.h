@@ -23,6 +23,8 @@ class KeyForwarder {
 
   // Starts following the registered listeners; negative errno when the bus refuses at once.
   int Start();
+  // Forgets the listeners of a registry that went away and asks the one that now holds the name.
+  int Restart();
   bool Wanted() const { return !listeners_.empty(); }
   void Offer(const a11y::KeyStroke& key, std::function<void(bool taken)> answer);
 

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 
+#include "a11y/atspi/bus_names.h"
 #include "a11y/atspi/object_paths.h"
 
 namespace platform::atspi {
 
 namespace {
-
-constexpr std::string_view kProperties = "org.freedesktop.DBus.Properties";
 
 const InterfaceTable* const kTables[] = {&kAccessibleTable, &kApplicationTable, &kComponentTable,
                                          &kTableTable,      &kTableCellTable,   &kSelectionTable,
@@ -65,10 +64,7 @@ int Request::ReplyRef(a11y::NodeId n) const {
 
 int Request::ReplyRefs(std::span<const a11y::NodeId> nodes) const {
   return ReplyWith([&](sd_bus_message* reply) {
-    int r = api.sd_bus_message_open_container(reply, 'a', "(so)");
-    for (a11y::NodeId n : nodes)
-      if (r >= 0) r = AppendRef(reply, n);
-    return r < 0 ? r : api.sd_bus_message_close_container(reply);
+    return AppendArray(reply, "(so)", nodes, [&](M m, a11y::NodeId n) { return AppendRef(m, n); });
   });
 }
 
@@ -76,8 +72,7 @@ int Request::ReplyZero(const char* type) const {
   return ReplyWith([&](sd_bus_message* reply) {
     switch (type[0]) {
       case 'a':
-        if (int r = api.sd_bus_message_open_container(reply, 'a', type + 1); r < 0) return r;
-        return api.sd_bus_message_close_container(reply);
+        return AppendContainer(reply, 'a', type + 1, [] { return 0; });
       case 's':
         return api.sd_bus_message_append(reply, "s", "");
       case 'd':
@@ -90,6 +85,27 @@ int Request::ReplyZero(const char* type) const {
 
 Ref ObjectHandler::RefOf(a11y::NodeId node) const {
   return {identity_.uniqueName, PathOf(node)};
+}
+
+int ObjectHandler::Attach(sd_bus* bus) {
+  const int r = api_.sd_bus_add_filter(bus, nullptr, BusCallback<&ObjectHandler::Screen>, this);
+  return r < 0 ? r
+               : api_.sd_bus_add_fallback(bus, nullptr, kAccessiblePrefix,
+                                          BusCallback<&ObjectHandler::Handle>, this);
+}
+
+int ObjectHandler::Screen(sd_bus_message* m) {
+  // A call with no destination is a broadcast, which sd-bus leaves unanswered; Peer it answers
+  // on any path without a lookup.
+  if (api_.sd_bus_message_is_method_call(m, nullptr, nullptr) <= 0 ||
+      !api_.sd_bus_message_get_destination(m) ||
+      OrEmpty(api_.sd_bus_message_get_interface(m)) == "org.freedesktop.DBus.Peer")
+    return 0;
+  const char* path = api_.sd_bus_message_get_path(m);
+  if (!path || IsServedPath(path)) return 0;
+  const int r = api_.sd_bus_reply_method_errorf(m, "org.freedesktop.DBus.Error.UnknownObject",
+                                                "Unknown object '%s'.", path);
+  return r < 0 ? r : 1;
 }
 
 int ObjectHandler::Handle(sd_bus_message* call) {
@@ -121,14 +137,13 @@ int ObjectHandler::HandleProperties(const Request& request, std::string_view mem
     const InterfaceTable* table = TableOf(role, iface);
     // An interface the node lacks has no properties: an empty set, as sd-bus's own objects answer.
     return request.ReplyWith([&](sd_bus_message* reply) {
-      int r = api_.sd_bus_message_open_container(reply, 'a', "{sv}");
-      for (const Property& p : table ? table->properties : std::span<const Property>{}) {
-        if (r >= 0) r = api_.sd_bus_message_open_container(reply, 'e', "sv");
-        if (r >= 0) r = api_.sd_bus_message_append(reply, "s", std::string(p.name).c_str());
-        if (r >= 0) r = p.get(request, reply);
-        if (r >= 0) r = api_.sd_bus_message_close_container(reply);
-      }
-      return r < 0 ? r : api_.sd_bus_message_close_container(reply);
+      const auto properties = table ? table->properties : std::span<const Property>{};
+      return request.AppendArray(reply, "{sv}", properties, [&](M m, const Property& p) {
+        return request.AppendContainer(m, 'e', "sv", [&] {
+          const int r = api_.sd_bus_message_append(m, "s", std::string(p.name).c_str());
+          return r < 0 ? r : p.get(request, m);
+        });
+      });
     });
   }
   if (member != "Get" && member != "Set") return 0;

@@ -64,6 +64,24 @@ struct Request {
     return Sent(r);
   }
 
+  // A container of `kind` ('a', 'r', 'e', 'v') holding `contents`, whose body `fill()` appends.
+  template <class Fill>
+  int AppendContainer(sd_bus_message* m, char kind, const char* contents, Fill&& fill) const {
+    int r = api.sd_bus_message_open_container(m, kind, contents);
+    if (r >= 0) r = fill();
+    return r < 0 ? r : api.sd_bus_message_close_container(m);
+  }
+  // An array of `type`, an element for each of `items` that `each(m, item)` appends; stops at the
+  // first error. `each` may append nothing for an item and return 0.
+  template <class Items, class Each>
+  int AppendArray(sd_bus_message* m, const char* type, const Items& items, Each&& each) const {
+    return AppendContainer(m, 'a', type, [&] {
+      for (const auto& item : items)
+        if (int r = each(m, item); r < 0) return r;
+      return 0;
+    });
+  }
+
   Ref RefOf(a11y::NodeId n) const;
   int AppendRef(sd_bus_message* m, a11y::NodeId n) const;
   // A property's value, as a variant.
@@ -74,6 +92,10 @@ struct Request {
  private:
   static int Sent(int r) { return r < 0 ? r : 1; }
 };
+
+// What the interface tables' many short entries are written with.
+using R = const Request&;
+using M = sd_bus_message*;
 
 using MethodFn = int (*)(const Request&);
 struct Method {
@@ -112,8 +134,15 @@ class ObjectHandler {
   ObjectHandler(const SdBusApi& api, a11y::Tree& tree, BusIdentity& identity)
       : api_(api), tree_(tree), identity_(identity) {}
 
+  // Serves the nodes on `bus`: a fallback under their prefix, and before it a filter (Screen) that
+  // sees every message first. The slots float: they go with the bus.
+  int Attach(sd_bus* bus);
   // Replies to the call when it is one of ours; returns 1 then, 0 when it is not, or a negative errno.
   int Handle(sd_bus_message* call);
+  // Answers a call to a path that is none of ours with UnknownObject at once (1); 0 leaves the
+  // message to sd-bus, whose fallback lookup tries every prefix of a path: the square of its length.
+  // (A path over 64 KiB never comes this far: sd-bus drops the message as it reads it.)
+  int Screen(sd_bus_message* m);
   Ref RefOf(a11y::NodeId node) const;
 
  private:

@@ -1,4 +1,7 @@
 // The interfaces every node carries: Accessible and Component, and the root's Application.
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <vector>
 
 #include "a11y/atspi/object_handler.h"
@@ -9,8 +12,6 @@ namespace platform::atspi {
 namespace {
 
 using a11y::NodeId;
-using R = const Request&;
-using M = sd_bus_message*;
 
 constexpr std::uint32_t kCoordScreen = 0;
 constexpr std::uint32_t kCoordWindow = 1;
@@ -31,14 +32,20 @@ Ref ParentRef(R r) {
   return {r.identity.parentBus, r.identity.parentPath};
 }
 
+// Each interface's bit, in order. (Not a views::iota: clang 14 cannot build libstdc++ 12's.)
+constexpr auto kInterfaceBits = [] {
+  std::array<std::uint32_t, 32> bits{};
+  for (std::uint32_t i = 0; i < bits.size(); ++i) bits[i] = i;
+  return bits;
+}();
+
 int ReplyInterfaces(R r) {
   return r.ReplyWith([&](M reply) {
-    int rc = r.api.sd_bus_message_open_container(reply, 'a', "s");
     const Interfaces carried = InfoOf(r.tree.RoleOf(r.node)).interfaces;
-    for (std::uint32_t i = 0; i < 32; ++i)
-      if (rc >= 0 && (carried & (Interfaces{1} << i)))
-        rc = r.api.sd_bus_message_append(reply, "s", InterfaceName(static_cast<Interface>(i)));
-    return rc < 0 ? rc : r.api.sd_bus_message_close_container(reply);
+    return r.AppendArray(reply, "s", kInterfaceBits, [&](M m, std::uint32_t i) {
+      if (!(carried & (Interfaces{1} << i))) return 0;
+      return r.api.sd_bus_message_append(m, "s", InterfaceName(static_cast<Interface>(i)));
+    });
   });
 }
 
@@ -55,16 +62,15 @@ constexpr Method kAccessibleMethods[] = {
      [](R r) {
        return r.ReplyWith([&](M reply) {
          // One target per relation: each goes as a set of its own.
-         int rc = r.api.sd_bus_message_open_container(reply, 'a', "(ua(so))");
-         for (const a11y::RelationTo& rel : r.tree.Relations(r.node)) {
-           if (rc >= 0) rc = r.api.sd_bus_message_open_container(reply, 'r', "ua(so)");
-           if (rc >= 0) rc = r.api.sd_bus_message_append(reply, "u", RelationNumber(rel.kind));
-           if (rc >= 0) rc = r.api.sd_bus_message_open_container(reply, 'a', "(so)");
-           if (rc >= 0) rc = r.AppendRef(reply, rel.target);
-           if (rc >= 0) rc = r.api.sd_bus_message_close_container(reply);
-           if (rc >= 0) rc = r.api.sd_bus_message_close_container(reply);
-         }
-         return rc < 0 ? rc : r.api.sd_bus_message_close_container(reply);
+         return r.AppendArray(
+             reply, "(ua(so))", r.tree.Relations(r.node), [&](M m, const a11y::RelationTo& rel) {
+               return r.AppendContainer(m, 'r', "ua(so)", [&] {
+                 const int rc = r.api.sd_bus_message_append(m, "u", RelationNumber(rel.kind));
+                 return rc < 0
+                            ? rc
+                            : r.AppendContainer(m, 'a', "(so)", [&] { return r.AppendRef(m, rel.target); });
+               });
+             });
        });
      }},
     {"GetRole", "", [](R r) { return r.Reply("u", InfoOf(r.tree.RoleOf(r.node)).number); }},
@@ -132,8 +138,12 @@ bool ReadPoint(R r, int& sx, int& sy) {
   if (r.Read("iiu", &x, &y, &coord) < 0) return false;
   const gfx::Rect shifted = ExtentsIn(r, coord);
   const gfx::Rect screen = r.tree.Extents(r.node);
-  sx = x + screen.Left - shifted.Left;
-  sy = y + screen.Top - shifted.Top;
+  // Worked out in 64 bits: a point given near the ends of int32 lies off every screen, not past it.
+  const auto onScreen = [](std::int64_t v) {
+    return static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+  };
+  sx = onScreen(std::int64_t{x} + screen.Left - shifted.Left);
+  sy = onScreen(std::int64_t{y} + screen.Top - shifted.Top);
   return true;
 }
 

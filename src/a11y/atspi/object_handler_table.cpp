@@ -9,8 +9,6 @@ namespace platform::atspi {
 namespace {
 
 using a11y::NodeId;
-using R = const Request&;
-using M = sd_bus_message*;
 
 bool RowSelected(R r, int row) {
   const std::vector<int> rows = r.tree.SelectedRows(r.node);
@@ -49,11 +47,9 @@ NodeId HeaderOf(R r, std::int32_t col) {
 
 int ReplyRows(R r, bool selected) {
   return r.ReplyWith([&](M reply) {
-    int rc = r.api.sd_bus_message_open_container(reply, 'a', "i");
-    if (selected)
-      for (int row : r.tree.SelectedRows(r.node))
-        if (rc >= 0) rc = r.api.sd_bus_message_append(reply, "i", row);
-    return rc < 0 ? rc : r.api.sd_bus_message_close_container(reply);
+    const std::vector<int> rows = selected ? r.tree.SelectedRows(r.node) : std::vector<int>{};
+    return r.AppendArray(reply, "i", rows,
+                         [&](M m, int row) { return r.api.sd_bus_message_append(m, "i", row); });
   });
 }
 
@@ -179,12 +175,10 @@ constexpr Method kActionMethods[] = {
     {"GetActions", "",
      [](R r) {
        return r.ReplyWith([&](M reply) {
-         int rc = r.api.sd_bus_message_open_container(reply, 'a', "(sss)");
-         for (const a11y::Action& a : r.tree.Actions(r.node))
-           if (rc >= 0)
-             rc = r.api.sd_bus_message_append(reply, "(sss)", a.name.c_str(), a.description.c_str(),
+         return r.AppendArray(reply, "(sss)", r.tree.Actions(r.node), [&](M m, const a11y::Action& a) {
+           return r.api.sd_bus_message_append(m, "(sss)", a.name.c_str(), a.description.c_str(),
                                               a.keyBinding.c_str());
-         return rc < 0 ? rc : r.api.sd_bus_message_close_container(reply);
+         });
        });
      }},
     {"GetName", "i", [](R r) { return r.Reply("s", ActionOf(r, ReadInt(r)).name.c_str()); }},

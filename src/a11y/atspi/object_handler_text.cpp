@@ -9,9 +9,6 @@ namespace platform::atspi {
 
 namespace {
 
-using R = const Request&;
-using M = sd_bus_message*;
-
 constexpr std::uint32_t kCoordScreen = 0;
 constexpr std::uint32_t kCoordWindow = 1;
 

@@ -24,4 +24,11 @@ std::optional<a11y::NodeId> NodeOfPath(std::string_view path) {
   return node;
 }
 
+bool IsServedPath(std::string_view path) {
+  if (path == kCachePath || NodeOfPath(path)) return true;
+  const std::string_view prefix = kAccessiblePrefix;
+  return path == "/" ||
+         (prefix.starts_with(path) && (path.size() == prefix.size() || prefix[path.size()] == '/'));
+}
+
 }  // namespace platform::atspi

@@ -41,4 +41,16 @@ const SdBusApi* SdBusApi::Load(std::string& error) {
   return loaded ? &api : nullptr;
 }
 
+int FollowList(const SdBusApi& api, sd_bus* bus, const KeptList& list, void* userdata) {
+  int r = api.sd_bus_match_signal_async(bus, nullptr, list.peer, list.path, list.signalInterface, list.added,
+                                        list.onAdded, nullptr, userdata);
+  if (r >= 0)
+    r = api.sd_bus_match_signal_async(bus, nullptr, list.peer, list.path, list.signalInterface, list.removed,
+                                      list.onRemoved, nullptr, userdata);
+  if (r >= 0)
+    r = api.sd_bus_call_method_async(bus, nullptr, list.peer, list.path, list.listInterface, list.list,
+                                     list.onList, userdata, "");
+  return r;
+}
+
 }  // namespace platform::atspi

@@ -31,7 +31,9 @@ namespace platform::atspi {
   X(sd_bus_send)                      \
   X(sd_bus_add_fallback)              \
   X(sd_bus_add_object)                \
+  X(sd_bus_add_filter)                \
   X(sd_bus_match_signal_async)        \
+  X(sd_bus_add_match_async)           \
   X(sd_bus_slot_unref)                \
   X(sd_bus_message_new_method_call)   \
   X(sd_bus_message_new_method_return) \
@@ -50,6 +52,7 @@ namespace platform::atspi {
   X(sd_bus_message_get_interface)     \
   X(sd_bus_message_get_path)          \
   X(sd_bus_message_get_sender)        \
+  X(sd_bus_message_get_destination)   \
   X(sd_bus_message_is_method_call)    \
   X(sd_bus_message_is_method_error)   \
   X(sd_bus_message_has_signature)     \
@@ -72,6 +75,24 @@ inline bool IsFrom(const SdBusApi& api, sd_bus_message* m, const std::string& se
   const char* from = api.sd_bus_message_get_sender(m);
   return from && !sender.empty() && sender == from;
 }
+
+// A list another peer keeps and says each change of (the registry's listeners, say): the signals
+// that it grew and shrank, and the call that lists it whole.
+struct KeptList {
+  const char* peer;
+  const char* path;
+  const char* signalInterface;
+  const char* added;
+  sd_bus_message_handler_t onAdded;
+  const char* removed;
+  sd_bus_message_handler_t onRemoved;
+  const char* listInterface;
+  const char* list;
+  sd_bus_message_handler_t onList;
+};
+// Follows `list` with `userdata` for its three callbacks: the signals matched first, so that no
+// change falls between the answer and the first signal. Negative errno when the bus refuses at once.
+int FollowList(const SdBusApi& api, sd_bus* bus, const KeptList& list, void* userdata);
 
 template <class T>
 struct MemberClass;

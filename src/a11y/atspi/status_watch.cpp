@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "a11y/atspi/bus_names.h"
+
 namespace platform::atspi {
 
 namespace {
@@ -9,7 +11,6 @@ namespace {
 constexpr const char* kBusName = "org.a11y.Bus";
 constexpr const char* kBusPath = "/org/a11y/bus";
 constexpr const char* kStatus = "org.a11y.Status";
-constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
 
 }  // namespace
 
@@ -22,9 +23,9 @@ std::unique_ptr<StatusWatch> StatusWatch::Open(const SdBusApi& api, EventLoop& l
   if (api.sd_bus_open_user(&bus) < 0) return nullptr;
   std::unique_ptr<StatusWatch> w(new StatusWatch(api, std::move(onChange)));
   w->source_ = std::make_unique<BusSource>(api, bus, loop, std::move(onLost));
-  int r = api.sd_bus_match_signal_async(bus, nullptr, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                        "org.freedesktop.DBus", "NameOwnerChanged",
-                                        BusCallback<&StatusWatch::OnNameOwnerChanged>, nullptr, w.get());
+  int r =
+      api.sd_bus_match_signal_async(bus, nullptr, kBusDriver, kBusDriverPath, kBusDriver, "NameOwnerChanged",
+                                    BusCallback<&StatusWatch::OnNameOwnerChanged>, nullptr, w.get());
   if (r >= 0)
     r = api.sd_bus_match_signal_async(bus, nullptr, kBusName, kBusPath, kProperties, "PropertiesChanged",
                                       BusCallback<&StatusWatch::OnPropertiesChanged>, nullptr, w.get());
@@ -93,8 +94,7 @@ int StatusWatch::OnNameOwnerChanged(sd_bus_message* m) {
   const char* name = nullptr;
   const char* oldOwner = nullptr;
   const char* newOwner = nullptr;
-  if (!IsFrom(api_, m, "org.freedesktop.DBus") ||
-      api_.sd_bus_message_read(m, "sss", &name, &oldOwner, &newOwner) < 0 ||
+  if (!IsFrom(api_, m, kBusDriver) || api_.sd_bus_message_read(m, "sss", &name, &oldOwner, &newOwner) < 0 ||
       std::string_view(name) != kBusName)
     return 0;
   launcher_ = newOwner;

@@ -63,7 +63,7 @@ class HeadlessBackend : public Backend {
   gfx::Rect ScreenRect(WindowId window) override;
   void Present(WindowId window, const gfx::PixelBuffer& frame, std::span<const gfx::Rect> rects) override;
   bool NextEvent(Event& event, bool wait) override;
-  EventLoop& Loop() override { return loop_; }
+  PollLoop& Loop() override { return loop_; }
   void SetClipboardText(const std::string& utf8) override { clipboard_ = utf8; }
   Metrics GetMetrics() override { return metrics; }
   std::string PublishedAccessibilityBus() override { return publishedAccessibilityBus_; }
@@ -75,7 +75,7 @@ class HeadlessBackend : public Backend {
  private:
   void Advance(std::uint32_t step) { now_ += step; }
 
-  EventLoop loop_;
+  PollLoop loop_;
   std::map<WindowId, Window> windows_;
   std::deque<Event> queue_;
   WindowId nextId_ = 1;

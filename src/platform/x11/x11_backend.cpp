@@ -43,7 +43,7 @@ class X11Backend final : public Backend {
   gfx::Rect ScreenRect(WindowId window) override;
   void Present(WindowId window, const gfx::PixelBuffer& frame, std::span<const gfx::Rect> rects) override;
   bool NextEvent(Event& event, bool wait) override;
-  EventLoop& Loop() override { return loop_; }
+  PollLoop& Loop() override { return loop_; }
   void SetClipboardText(const std::string& utf8) override { clipboard_.SetText(utf8); }
   Metrics GetMetrics() override;
   std::string PublishedAccessibilityBus() override { return settings_.AccessibilityBus(); }
@@ -84,7 +84,7 @@ class X11Backend final : public Backend {
 
   std::unique_ptr<Connection> ownedConnection_;
   Connection& connection_;
-  EventLoop loop_;
+  PollLoop loop_;
   x11::EventTranslator translator_;
   x11::ClipboardOwner clipboard_;
   x11::DesktopSettings settings_;

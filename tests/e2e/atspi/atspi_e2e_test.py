@@ -15,9 +15,9 @@ import unittest
 
 sys.dont_write_bytecode = True  # the helpers beside this file leave no __pycache__ in the sources
 import session
-from session import INNER, find_app, set_status, wait_for, xdotool
+from session import (INNER, Rowmark, faulty_program, find_app, kill_registry, registry_children, set_status,
+                     wait_for, xdotool)
 
-ROWMARK = None
 LAUNCHER = None
 
 
@@ -36,15 +36,6 @@ def start_launcher():
     LAUNCHER = session.start_launcher()
 
 
-def registry_children():
-    address = subprocess.check_output(["gdbus", "call", "--session", "-d", "org.a11y.Bus", "-o", "/org/a11y/bus",
-                                       "-m", "org.a11y.Bus.GetAddress"]).decode().strip()[2:-3]
-    out = subprocess.check_output(["gdbus", "call", "--address", address, "-d", "org.a11y.atspi.Registry", "-o",
-                                   "/org/a11y/atspi/accessible/root", "-m",
-                                   "org.a11y.atspi.Accessible.GetChildren"]).decode()
-    return out.count("/org/a11y/atspi/accessible/root")
-
-
 def display_address():
     """The accessibility bus's address as the launcher published it on the root window."""
     out = subprocess.check_output(["xprop", "-root", "AT_SPI_BUS"]).decode()
@@ -54,26 +45,6 @@ def display_address():
 def mapped_libraries(pid):
     with open("/proc/%d/maps" % pid) as maps:
         return {line.split()[-1] for line in maps if "/" in line}
-
-
-def faulty_program():
-    """The test-only rowmark whose click handler raises, built beside the real one."""
-    return os.environ.get("ROWMARK_FAULTY") or os.path.join(os.path.dirname(os.path.abspath(ROWMARK)), "rowmark_faulty")
-
-
-class Rowmark:
-    def __init__(self, program=None, **env):
-        self.env = dict(os.environ, **env)
-        for k, v in env.items():
-            if v is None:
-                del self.env[k]
-        self.proc = subprocess.Popen([program or ROWMARK], env=self.env, stderr=subprocess.PIPE)
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-        _, err = self.proc.communicate(timeout=10)
-        return err.decode()
 
 
 class Recorder:
@@ -415,6 +386,38 @@ class WithoutAccessibility(unittest.TestCase):
             set_status(True)
 
 
+class RegistryRestarting(unittest.TestCase):
+    """The registry ends as a crash would; the bus starts a new one at the next call to its name."""
+
+    def test_the_new_registry_has_the_application_its_frame_and_table_and_moves_are_heard(self):
+        rowmark = Rowmark()
+        try:
+            self.assertIsNotNone(wait_for(lambda: find_app(rowmark.proc.pid)))
+            for restart in range(2):
+                with self.subTest(restart=restart):
+                    kill_registry()
+                    # The count starts the new registry; rowmark registers with it once it holds the name.
+                    self.assertTrue(wait_for(lambda: registry_children() == 1, 5.0))
+                    app = wait_for(lambda: find_app(rowmark.proc.pid))
+                    self.assertIsNotNone(app)
+                    frame = app.getChildAtIndex(0)
+                    self.assertEqual((frame.getRoleName(), frame.name), ("frame", "Form1"))
+                    table = frame.getChildAtIndex(0)
+                    self.assertEqual(table.getRoleName(), "table")
+                    self.assertEqual((table.queryTable().nRows, table.queryTable().nColumns), (19, 5))
+                    # Listeners registered with the new registry are heeded: a move is heard.
+                    recorder = Recorder()
+                    try:
+                        xdotool("key", "Down")
+                        events = recorder.take(lambda ev: any(e.type == "object:state-changed:focused" and
+                                                              e.detail1 for e in ev))
+                        self.assertIn(("object:state-changed:focused", 1, 5 * (restart + 2)), events)
+                    finally:
+                        recorder.close()
+        finally:
+            self.assertEqual(rowmark.stop(), "")
+
+
 class BusGoingAway(unittest.TestCase):
     """It takes away the accessibility bus this process's own client is on: run it last or alone."""
 
@@ -453,15 +456,15 @@ class BusGoingAway(unittest.TestCase):
 
 
 def inner(rowmark):
-    global ROWMARK
-    ROWMARK = rowmark
+    session.ROWMARK = rowmark
     start_launcher()
     try:
         import gi
         gi.require_version("Atspi", "2.0")
         # Last in a whole run: this process's own client stays on the bus that it takes away.
         return session.run_tests(sys.modules[__name__], sys.argv[3:],
-                                 (AccessibleRowmark, ErrorBox, WithoutAccessibility, BusGoingAway))
+                                 (AccessibleRowmark, ErrorBox, WithoutAccessibility, RegistryRestarting,
+                                  BusGoingAway))
     finally:
         LAUNCHER.terminate()
         LAUNCHER.wait()

@@ -19,9 +19,8 @@ import unittest
 
 sys.dont_write_bytecode = True  # the helpers beside this file leave no __pycache__ in the sources
 import session
-from session import INNER, find_app, wait_for, xdotool
+from session import INNER, Rowmark, faulty_program, find_app, kill_registry, registry_children, wait_for, xdotool
 
-ROWMARK = None
 ORCA = shutil.which("orca")
 # Orca will not start while another Orca of this user runs anywhere, and `orca --replace` ends every
 # one: this one skips that check and keeps the interpreter's process name, so it neither waits for
@@ -161,22 +160,6 @@ def start_orca():
     return orca
 
 
-def faulty_program():
-    """The test-only rowmark whose click handler raises, built beside the real one."""
-    return os.environ.get("ROWMARK_FAULTY") or os.path.join(os.path.dirname(os.path.abspath(ROWMARK)), "rowmark_faulty")
-
-
-class Rowmark:
-    def __init__(self, program=None):
-        self.proc = subprocess.Popen([program or ROWMARK], stderr=subprocess.PIPE)
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-        _, err = self.proc.communicate(timeout=10)
-        return err.decode()
-
-
 class OrcaAndRowmark:
     """What every Orca class shares: pressing a key and hearing it, and stopping both programs."""
 
@@ -279,12 +262,70 @@ class OrcaStartedLater(HeardWithOrca, unittest.TestCase):
     """A screen reader that comes after the program: its listeners must be heeded as they arrive."""
 
     ORCA_FIRST = False
-    # Orca 43 reads out the focused object it finds first, which is the table, not its current cell.
-    AT_START = ["Form1 frame.", "table with 19 rows 5 columns."]
+    # Orca 43 reads out the focused object it finds first, which is the table; the program tells the
+    # window and the focus again once Orca's listeners can hear the window, and Orca reads the cell.
+    AT_START = ["Form1 frame.", "table with 19 rows 5 columns.", "ABC.", "not selected."]
     MOVES = (
         ("Down", ["1."], 2, {2}),
         ("Up", ["ABC.", "1."], 1, {1, 2}),
     )
+
+
+class OrcaHearsTheWindowAtEveryStart(unittest.TestCase):
+    """A new Orca and a new rowmark for each start, its bridge coming early or late after the window
+    is active; Orca started first, or together with rowmark so that its listeners come after the
+    bridge's first events. ROWMARK_ORCA_STARTS sets how many starts (the cases in turn)."""
+
+    CASES = (  # (Orca first, the bridge's delay after the first frame in ms)
+        (True, 0), (True, 500), (False, 0), (True, 100), (False, 500), (True, 300))
+
+    def test_the_frame_then_the_table(self):
+        starts = int(os.environ.get("ROWMARK_ORCA_STARTS", len(self.CASES)))
+        heard = []
+        for i in range(starts):
+            orca_first, delay = self.CASES[i % len(self.CASES)]
+            orca = rowmark = None
+            try:
+                orca = start_orca() if orca_first else Orca()
+                rowmark = Rowmark(ROWMARK_ACCESSIBILITY_DELAY_MS=str(delay))
+                if not orca_first:
+                    orca.wait_for_start()
+                if wait_for(lambda: find_app(rowmark.proc.pid), 10.0) is None:
+                    raise AssertionError("rowmark is not on the accessibility bus")
+                said = orca.take(2, quiet=1.0)
+            finally:
+                if orca is not None:
+                    orca.stop()
+                if rowmark is not None:
+                    rowmark.stop()
+            # Orca's own look at an application it finds running ends its sentence with a full stop.
+            heard.append((orca_first, delay, [u.rstrip(".") for u in said[:2]]))
+            print("start %d: Orca %s, bridge after %d ms: %s" % (
+                i + 1, "first" if orca_first else "with rowmark", delay, said), flush=True)
+        self.assertEqual([h for h in heard if h[2] != ["Form1 frame", "table with 19 rows 5 columns"]], [])
+
+
+class OrcaAfterTheRegistryRestarts(HeardWithOrca, unittest.TestCase):
+    """The registry ends and a new one starts: Orca's listeners and rowmark meet again through it."""
+
+    AT_START = ["Form1 frame.", "table with 19 rows 5 columns", "ABC.", "not selected."]
+
+    # Down marks row 2; Up to row 1 marks it too, and Orca reads its first cell then.
+    MOVES_AFTER = (
+        ("Down", ["1."], 2, {2}),
+        ("Up", ["ABC.", "1."], 1, {1, 2}),
+    )
+
+    def test_2_the_next_moves_are_heard(self):
+        kill_registry()
+        # Orca is an application of the desktop too: the count only starts the new registry.
+        self.assertIsNotNone(wait_for(lambda: registry_children() and find_app(self.rowmark.proc.pid), 5.0))
+        self.orca.take(0, quiet=1.0)  # whatever Orca made of meeting the window again
+        for key, heard, row, marked in self.MOVES_AFTER:
+            with self.subTest(key=key, row=row):
+                self.assertEqual(self.press(key, len(heard)), heard)
+                self.assertEqual(self.current_row(), [row])
+                self.assertEqual(self.marked_rows(), marked)
 
 
 class OrcaHearsTheErrorBox(OrcaAndRowmark, unittest.TestCase):
@@ -321,14 +362,14 @@ class OrcaHearsTheErrorBox(OrcaAndRowmark, unittest.TestCase):
 
 
 def inner(rowmark):
-    global ROWMARK
-    ROWMARK = rowmark
+    session.ROWMARK = rowmark
     launcher = session.start_launcher()
     try:
         import gi
         gi.require_version("Atspi", "2.0")
         return session.run_tests(sys.modules[__name__], sys.argv[3:],
-                                 (OrcaRunningFirst, OrcaStartedLater, OrcaHearsTheErrorBox))
+                                 (OrcaRunningFirst, OrcaStartedLater, OrcaHearsTheWindowAtEveryStart,
+                                  OrcaAfterTheRegistryRestarts, OrcaHearsTheErrorBox))
     finally:
         launcher.terminate()
         launcher.wait()

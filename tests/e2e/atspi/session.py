@@ -13,6 +13,30 @@ import tempfile
 import time
 
 INNER = "--inner"
+ROWMARK = None  # the program under test, as the inner run was given it
+
+
+def faulty_program():
+    """The test-only rowmark whose click handler raises, built beside the real one."""
+    return os.environ.get("ROWMARK_FAULTY") or os.path.join(os.path.dirname(os.path.abspath(ROWMARK)), "rowmark_faulty")
+
+
+class Rowmark:
+    """A rowmark (`program`, or the one under test) running with `env` over the environment; a name
+    given None is taken out of it."""
+
+    def __init__(self, program=None, **env):
+        self.env = dict(os.environ, **env)
+        for k, v in env.items():
+            if v is None:
+                del self.env[k]
+        self.proc = subprocess.Popen([program or ROWMARK], env=self.env, stderr=subprocess.PIPE)
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+        _, err = self.proc.communicate(timeout=10)
+        return err.decode()
 
 
 def outer(script, rowmark, prefix, args=()):
@@ -101,3 +125,36 @@ def find_app(pid):
 
 def xdotool(*args):
     subprocess.check_call(["xdotool"] + [str(a) for a in args])
+
+
+def accessibility_bus():
+    """The accessibility bus's address, as the session's launcher gives it."""
+    return subprocess.check_output(["gdbus", "call", "--session", "-d", "org.a11y.Bus", "-o", "/org/a11y/bus",
+                                    "-m", "org.a11y.Bus.GetAddress"]).decode().strip()[2:-3]
+
+
+def kill_registry():
+    """Ends the session's at-spi2-registryd as a crash would and waits until its name is free; the bus
+    starts a new one on the next call to that name."""
+    import signal
+    address = accessibility_bus()
+    bus = ["gdbus", "call", "--address", address, "-d", "org.freedesktop.DBus", "-o", "/org/freedesktop/DBus",
+           "-m"]
+    out = subprocess.check_output(bus + ["org.freedesktop.DBus.GetConnectionUnixProcessID",
+                                         "org.a11y.atspi.Registry"]).decode()
+    os.kill(int(out.strip("()\n ,").split()[-1]), signal.SIGKILL)
+    end = time.monotonic() + 5
+    while time.monotonic() < end:
+        if "false" in subprocess.check_output(bus + ["org.freedesktop.DBus.NameHasOwner",
+                                                     "org.a11y.atspi.Registry"]).decode():
+            return
+        time.sleep(0.05)
+    raise AssertionError("the registry's name is still held")
+
+
+def registry_children():
+    """How many applications the registry's desktop holds; starts a registry when none runs."""
+    out = subprocess.check_output(["gdbus", "call", "--address", accessibility_bus(), "-d",
+                                   "org.a11y.atspi.Registry", "-o", "/org/a11y/atspi/accessible/root", "-m",
+                                   "org.a11y.atspi.Accessible.GetChildren"]).decode()
+    return out.count("/org/a11y/atspi/accessible/root")

@@ -3,15 +3,15 @@
 
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
 
-#include "a11y/atspi/guarded_loop.h"
 #include "a11y/atspi/module/atspi_module.h"
+#include "a11y/atspi/module/catch_all.h"
+#include "a11y/atspi/module/guarded_loop.h"
 
 namespace platform::atspi::module {
 
@@ -60,15 +60,9 @@ class GuardedBridge final : public a11y::Bridge {
  private:
   template <class Fn>
   bool Guard(bool fallback, Fn&& fn) const {
-    if (failed_) return fallback;
-    try {
-      return fn();
-    } catch (const std::exception& error) {
-      Fail(error.what());
-    } catch (...) {
-      Fail("unknown error");
-    }
-    return fallback;
+    bool result = fallback;
+    if (!failed_) CatchAll([&] { result = fn(); }, [this](const char* what) { Fail(what); });
+    return result;
   }
   void Fail(const char* what) const {
     if (std::exchange(failed_, true)) return;
@@ -91,13 +85,8 @@ FollowPublishedBus FollowFrom(const FollowPublishedBus* host) {
       follow({});
       return;
     }
-    follow([onChange = std::move(onChange)]() noexcept {
-      try {
-        onChange();
-      } catch (...) {
-        // A failed try waits for the next change, as a refused connection does.
-      }
-    });
+    // A failed try waits for the next change, as a refused connection does.
+    follow([onChange = std::move(onChange)]() noexcept { CatchAll(onChange, IgnoreError); });
   };
 }
 
@@ -118,18 +107,20 @@ extern "C" __attribute__((visibility("default"))) std::int32_t rowmark_atspi_ope
     Describe(message, messageSize, "the module was called without its host");
     return kFailed;
   }
-  try {
-    auto guarded = std::make_unique<GuardedBridge>(*host->loop, host->tree->ProgramName());
-    std::unique_ptr<platform::a11y::Bridge> made = platform::atspi::CreateAtspiBridge(
-        guarded->Loop(), *host->tree, *host->published, FollowFrom(host->follow));
-    if (!made) return kNoAccessibility;
-    guarded->Adopt(std::move(made));
-    *bridge = guarded.release();
-    return kOpened;
-  } catch (const std::exception& error) {
-    Describe(message, messageSize, error.what());
-  } catch (...) {
-    Describe(message, messageSize, "unknown error");
-  }
-  return kFailed;
+  std::int32_t status = kFailed;
+  CatchAll(
+      [&] {
+        auto guarded = std::make_unique<GuardedBridge>(*host->loop, host->tree->ProgramName());
+        std::unique_ptr<platform::a11y::Bridge> made = platform::atspi::CreateAtspiBridge(
+            guarded->Loop(), *host->tree, *host->published, FollowFrom(host->follow));
+        if (!made) {
+          status = kNoAccessibility;
+          return;
+        }
+        guarded->Adopt(std::move(made));
+        *bridge = guarded.release();
+        status = kOpened;
+      },
+      [&](const char* what) { Describe(message, messageSize, what); });
+  return status;
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "a11y/atspi/module/atspi_module.h"
+#include "a11y/atspi/module/catch_all.h"
 
 namespace platform::atspi {
 
@@ -74,21 +75,16 @@ std::unique_ptr<a11y::Bridge> Open(EventLoop& loop, a11y::Tree& tree, const Publ
 
 a11y::BridgeFactory AtspiModuleFactory(PublishedBus published, FollowPublishedBus follow) {
   // What the module calls back into the program must not raise into it.
-  PublishedBus guarded = [published = std::move(published)]() noexcept -> std::string {
-    try {
-      return published ? published() : std::string();
-    } catch (...) {
-      return {};
-    }
+  PublishedBus guarded = [published = std::move(published)]() noexcept {
+    std::string address;
+    if (published) module::CatchAll([&] { address = published(); }, module::IgnoreError);
+    return address;
   };
   FollowPublishedBus guardedFollow;
   if (follow)
+    // Not followed after an error: the address read at each try still holds.
     guardedFollow = [follow = std::move(follow)](std::function<void()> onChange) noexcept {
-      try {
-        follow(std::move(onChange));
-      } catch (...) {
-        // Not followed: the address read at each try still holds.
-      }
+      module::CatchAll([&] { follow(std::move(onChange)); }, module::IgnoreError);
     };
   return [guarded = std::move(guarded), guardedFollow = std::move(guardedFollow)](
              EventLoop& loop, a11y::Tree& tree) { return Open(loop, tree, guarded, guardedFollow); };

@@ -6,12 +6,13 @@
 
 #include "platform/event_loop.h"
 
-namespace platform::atspi {
+namespace platform::atspi::module {
 
-// The program's loop as the bridge's module hands it to the bridge. Every callback the bridge gives
-// the loop is caught, so nothing of the module raises into the program's loop. After an error the
-// module's sources and deadlines leave the program's loop (a source whose callback keeps failing
-// would be ready at every turn), later callbacks do nothing, and `onError` is told once.
+// The program's loop as the bridge's module hands it to the bridge: each call goes on to the
+// program's loop, and every callback the bridge gives is caught, so nothing of the module raises
+// into the program's loop. After an error the module's sources and deadlines leave the program's
+// loop (a source whose callback keeps failing would be ready at every turn), later callbacks do
+// nothing, and `onError` is told once.
 class GuardedLoop final : public EventLoop {
  public:
   GuardedLoop(EventLoop& host, std::function<void(const char* what)> onError);
@@ -42,4 +43,4 @@ class GuardedLoop final : public EventLoop {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-}  // namespace platform::atspi
+}  // namespace platform::atspi::module

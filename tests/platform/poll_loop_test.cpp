@@ -1,4 +1,4 @@
-#include "platform/event_loop.h"
+#include "platform/poll_loop.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,7 +13,7 @@
 
 namespace {
 
-using platform::EventLoop;
+using platform::PollLoop;
 using namespace std::chrono_literals;
 
 // A pipe whose read end the loop watches.
@@ -51,8 +51,8 @@ class Pipe {
   int write_ = -1;
 };
 
-TEST(EventLoop, WithNothingReadyAndNoWaitReturnsAtOnceHavingRunNothing) {
-  EventLoop loop;
+TEST(PollLoop, WithNothingReadyAndNoWaitReturnsAtOnceHavingRunNothing) {
+  PollLoop loop;
   Pipe pipe;
   int calls = 0;
   loop.AddSource(pipe.ReadEnd(), POLLIN, [&](short) { ++calls; });
@@ -60,8 +60,8 @@ TEST(EventLoop, WithNothingReadyAndNoWaitReturnsAtOnceHavingRunNothing) {
   EXPECT_EQ(calls, 0);
 }
 
-TEST(EventLoop, APipeWithDataRunsItsCallbackWithTheReadyEvents) {
-  EventLoop loop;
+TEST(PollLoop, APipeWithDataRunsItsCallbackWithTheReadyEvents) {
+  PollLoop loop;
   Pipe pipe;
   std::vector<std::string> got;
   short seen = 0;
@@ -78,8 +78,8 @@ TEST(EventLoop, APipeWithDataRunsItsCallbackWithTheReadyEvents) {
   EXPECT_EQ(got.size(), 1u);
 }
 
-TEST(EventLoop, AWaitBlocksUntilAnotherThreadWrites) {
-  EventLoop loop;
+TEST(PollLoop, AWaitBlocksUntilAnotherThreadWrites) {
+  PollLoop loop;
   Pipe pipe;
   std::string got;
   loop.AddSource(pipe.ReadEnd(), POLLIN, [&](short) { got = pipe.Drain(); });
@@ -87,15 +87,15 @@ TEST(EventLoop, AWaitBlocksUntilAnotherThreadWrites) {
     std::this_thread::sleep_for(50ms);
     pipe.Write("late");
   });
-  const auto start = EventLoop::Clock::now();
+  const auto start = PollLoop::Clock::now();
   EXPECT_TRUE(loop.RunOnce(true));
   writer.join();
   EXPECT_EQ(got, "late");
-  EXPECT_GE(EventLoop::Clock::now() - start, 40ms);
+  EXPECT_GE(PollLoop::Clock::now() - start, 40ms);
 }
 
-TEST(EventLoop, AClosedPeerIsReportedAsHangUp) {
-  EventLoop loop;
+TEST(PollLoop, AClosedPeerIsReportedAsHangUp) {
+  PollLoop loop;
   Pipe pipe;
   short seen = 0;
   loop.AddSource(pipe.ReadEnd(), POLLIN, [&](short revents) { seen = revents; });
@@ -104,38 +104,38 @@ TEST(EventLoop, AClosedPeerIsReportedAsHangUp) {
   EXPECT_TRUE(seen & POLLHUP);
 }
 
-TEST(EventLoop, ADeadlineFiresOnceWhenItsTimeHasCome) {
-  EventLoop loop;
+TEST(PollLoop, ADeadlineFiresOnceWhenItsTimeHasCome) {
+  PollLoop loop;
   int fired = 0;
-  const auto start = EventLoop::Clock::now();
+  const auto start = PollLoop::Clock::now();
   loop.AddDeadline(start + 30ms, [&] { ++fired; });
   EXPECT_FALSE(loop.RunOnce(false));  // not yet
   EXPECT_EQ(fired, 0);
   EXPECT_TRUE(loop.RunOnce(true));  // no source: the wait ends at the deadline
   EXPECT_EQ(fired, 1);
-  EXPECT_GE(EventLoop::Clock::now() - start, 30ms);
+  EXPECT_GE(PollLoop::Clock::now() - start, 30ms);
   EXPECT_EQ(loop.DeadlineCount(), 0u);
   EXPECT_FALSE(loop.RunOnce(false));
   EXPECT_EQ(fired, 1);
 }
 
-TEST(EventLoop, DeadlinesFireInTheirOwnOrderNotTheOrderAdded) {
-  EventLoop loop;
+TEST(PollLoop, DeadlinesFireInTheirOwnOrderNotTheOrderAdded) {
+  PollLoop loop;
   std::vector<int> order;
-  const auto past = EventLoop::Clock::now() - 1s;
+  const auto past = PollLoop::Clock::now() - 1s;
   loop.AddDeadline(past + 20ms, [&] { order.push_back(2); });
   loop.AddDeadline(past + 10ms, [&] { order.push_back(1); });
-  loop.AddDeadline(EventLoop::Clock::now() + 1h, [&] { order.push_back(3); });
+  loop.AddDeadline(PollLoop::Clock::now() + 1h, [&] { order.push_back(3); });
   EXPECT_TRUE(loop.RunOnce(true));
   EXPECT_EQ(order, (std::vector<int>{1, 2}));
   EXPECT_EQ(loop.DeadlineCount(), 1u);
 }
 
-TEST(EventLoop, ACancelledDeadlineNeverFiresAndNoLongerBoundsTheWait) {
-  EventLoop loop;
+TEST(PollLoop, ACancelledDeadlineNeverFiresAndNoLongerBoundsTheWait) {
+  PollLoop loop;
   Pipe pipe;
   int fired = 0;
-  auto id = loop.AddDeadline(EventLoop::Clock::now() + 20ms, [&] { ++fired; });
+  auto id = loop.AddDeadline(PollLoop::Clock::now() + 20ms, [&] { ++fired; });
   loop.CancelDeadline(id);
   EXPECT_EQ(loop.DeadlineCount(), 0u);
   std::string got;
@@ -150,26 +150,26 @@ TEST(EventLoop, ACancelledDeadlineNeverFiresAndNoLongerBoundsTheWait) {
   EXPECT_EQ(fired, 0);
 }
 
-TEST(EventLoop, ADeadlineCallbackMayCancelAnotherDueOneAndAddANewOne) {
-  EventLoop loop;
+TEST(PollLoop, ADeadlineCallbackMayCancelAnotherDueOneAndAddANewOne) {
+  PollLoop loop;
   std::vector<std::string> ran;
-  const auto past = EventLoop::Clock::now() - 1s;
-  EventLoop::DeadlineId second = 0;
+  const auto past = PollLoop::Clock::now() - 1s;
+  PollLoop::DeadlineId second = 0;
   loop.AddDeadline(past, [&] {
     ran.push_back("first");
     loop.CancelDeadline(second);
-    loop.AddDeadline(EventLoop::Clock::now() - 1ms, [&] { ran.push_back("added"); });
+    loop.AddDeadline(PollLoop::Clock::now() - 1ms, [&] { ran.push_back("added"); });
   });
   second = loop.AddDeadline(past + 1ms, [&] { ran.push_back("second"); });
   EXPECT_TRUE(loop.RunOnce(false));
   EXPECT_EQ(ran, (std::vector<std::string>{"first", "added"}));
 }
 
-TEST(EventLoop, ASourceRemovedInsideItsOwnCallbackIsNeverCalledAgain) {
-  EventLoop loop;
+TEST(PollLoop, ASourceRemovedInsideItsOwnCallbackIsNeverCalledAgain) {
+  PollLoop loop;
   Pipe pipe;
   int calls = 0;
-  EventLoop::SourceId id = 0;
+  PollLoop::SourceId id = 0;
   id = loop.AddSource(pipe.ReadEnd(), POLLIN, [&](short) {
     ++calls;
     loop.RemoveSource(id);
@@ -183,11 +183,11 @@ TEST(EventLoop, ASourceRemovedInsideItsOwnCallbackIsNeverCalledAgain) {
   EXPECT_EQ(calls, 1);
 }
 
-TEST(EventLoop, ACallbackRemovingAnotherReadySourceKeepsItFromRunning) {
-  EventLoop loop;
+TEST(PollLoop, ACallbackRemovingAnotherReadySourceKeepsItFromRunning) {
+  PollLoop loop;
   Pipe first, second;
   int firstCalls = 0, secondCalls = 0;
-  EventLoop::SourceId secondId = 0;
+  PollLoop::SourceId secondId = 0;
   auto remover = [&](short) {
     ++firstCalls;
     loop.RemoveSource(secondId);
@@ -202,8 +202,8 @@ TEST(EventLoop, ACallbackRemovingAnotherReadySourceKeepsItFromRunning) {
   EXPECT_EQ(secondCalls, 0);
 }
 
-TEST(EventLoop, APrepareThatReportsWorkKeepsTheWaitFromBlocking) {
-  EventLoop loop;
+TEST(PollLoop, APrepareThatReportsWorkKeepsTheWaitFromBlocking) {
+  PollLoop loop;
   Pipe pipe;
   bool buffered = true;
   int prepares = 0;
@@ -220,10 +220,10 @@ TEST(EventLoop, APrepareThatReportsWorkKeepsTheWaitFromBlocking) {
   EXPECT_EQ(prepares, 2);
 }
 
-TEST(EventLoop, APrepareMayChangeWhatItsSourceWaitsFor) {
-  EventLoop loop;
+TEST(PollLoop, APrepareMayChangeWhatItsSourceWaitsFor) {
+  PollLoop loop;
   Pipe pipe;
-  EventLoop::SourceId id = 0;
+  PollLoop::SourceId id = 0;
   short seen = 0;
   // The write end of a pipe is writable at once: a source switched to POLLOUT in its prepare wakes.
   int writeEnd = -1;
@@ -248,8 +248,8 @@ TEST(EventLoop, APrepareMayChangeWhatItsSourceWaitsFor) {
 
 namespace {
 
-TEST(EventLoop, PostedWorkRunsAtTheNextTurnInOrderWithoutWaitingAndIsCounted) {
-  EventLoop loop;
+TEST(PollLoop, PostedWorkRunsAtTheNextTurnInOrderWithoutWaitingAndIsCounted) {
+  PollLoop loop;
   Pipe idle;  // never ready: a wait would block
   loop.AddSource(idle.ReadEnd(), POLLIN, [](short) {});
   std::vector<int> ran;
@@ -260,9 +260,9 @@ TEST(EventLoop, PostedWorkRunsAtTheNextTurnInOrderWithoutWaitingAndIsCounted) {
   });
   loop.Post([&] { ran.push_back(2); });
   EXPECT_TRUE(ran.empty());
-  const auto start = EventLoop::Clock::now();
+  const auto start = PollLoop::Clock::now();
   EXPECT_TRUE(loop.RunOnce(true));
-  EXPECT_LT(EventLoop::Clock::now() - start, 1s);
+  EXPECT_LT(PollLoop::Clock::now() - start, 1s);
   EXPECT_EQ(ran, (std::vector<int>{1, 2}));
   EXPECT_EQ(loop.PostedTurns(), 1u);
   EXPECT_TRUE(loop.RunOnce(true));

@@ -1,4 +1,4 @@
-#include "platform/event_loop.h"
+#include "platform/poll_loop.h"
 
 #include <poll.h>
 
@@ -9,19 +9,19 @@
 
 namespace platform {
 
-EventLoop::SourceId EventLoop::AddSource(int fd, short events, ReadyFn onReady, PrepareFn prepare) {
+EventLoop::SourceId PollLoop::AddSource(int fd, short events, ReadyFn onReady, PrepareFn prepare) {
   assert(fd >= 0 && onReady);
   SourceId id = nextSource_++;
   sources_.push_back({id, fd, events, std::move(onReady), std::move(prepare)});
   return id;
 }
 
-void EventLoop::SetEvents(SourceId id, short events) {
+void PollLoop::SetEvents(SourceId id, short events) {
   for (Source& s : sources_)
     if (s.id == id && !s.removed) s.events = events;
 }
 
-void EventLoop::RemoveSource(SourceId id) {
+void PollLoop::RemoveSource(SourceId id) {
   for (Source& s : sources_) {
     if (s.id != id) continue;
     // Callbacks may be running from this very vector: drop the entry once no wait is in progress.
@@ -32,28 +32,28 @@ void EventLoop::RemoveSource(SourceId id) {
   if (running_ == 0) Compact();
 }
 
-std::size_t EventLoop::SourceCount() const {
+std::size_t PollLoop::SourceCount() const {
   return static_cast<std::size_t>(
       std::count_if(sources_.begin(), sources_.end(), [](const Source& s) { return !s.removed; }));
 }
 
-EventLoop::DeadlineId EventLoop::AddDeadline(Clock::time_point when, std::function<void()> fn) {
+EventLoop::DeadlineId PollLoop::AddDeadline(Clock::time_point when, std::function<void()> fn) {
   assert(fn);
   DeadlineId id = nextDeadline_++;
   deadlines_.push_back({id, when, std::move(fn)});
   return id;
 }
 
-void EventLoop::CancelDeadline(DeadlineId id) {
+void PollLoop::CancelDeadline(DeadlineId id) {
   std::erase_if(deadlines_, [id](const Deadline& d) { return d.id == id; });
 }
 
-void EventLoop::Post(std::function<void()> fn) {
+void PollLoop::Post(std::function<void()> fn) {
   assert(fn);
   posted_.push_back(std::move(fn));
 }
 
-bool EventLoop::RunPosted() {
+bool PollLoop::RunPosted() {
   if (posted_.empty()) return false;
   // What the posted work posts in turn waits for the next turn.
   std::vector<std::function<void()>> now;
@@ -63,11 +63,11 @@ bool EventLoop::RunPosted() {
   return true;
 }
 
-void EventLoop::Compact() {
+void PollLoop::Compact() {
   std::erase_if(sources_, [](const Source& s) { return s.removed; });
 }
 
-bool EventLoop::Prepare() {
+bool PollLoop::Prepare() {
   bool busy = false;
   // By index: a prepare may add sources, which can move the vector.
   for (std::size_t i = 0; i < sources_.size(); ++i) {
@@ -78,7 +78,7 @@ bool EventLoop::Prepare() {
   return busy;
 }
 
-int EventLoop::TimeoutMs(bool wait, bool busy) const {
+int PollLoop::TimeoutMs(bool wait, bool busy) const {
   if (!wait || busy || !posted_.empty()) return 0;
   if (deadlines_.empty()) return -1;
   Clock::time_point earliest = deadlines_.front().when;
@@ -87,7 +87,7 @@ int EventLoop::TimeoutMs(bool wait, bool busy) const {
   return static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
 }
 
-bool EventLoop::RunDueDeadlines() {
+bool PollLoop::RunDueDeadlines() {
   bool ran = false;
   const Clock::time_point now = Clock::now();
   // One at a time: a callback may add or cancel deadlines, so look again after each.
@@ -102,7 +102,7 @@ bool EventLoop::RunDueDeadlines() {
   }
 }
 
-bool EventLoop::RunOnce(bool wait) {
+bool PollLoop::RunOnce(bool wait) {
   ++running_;
   const bool busy = Prepare();
   std::vector<pollfd> fds;

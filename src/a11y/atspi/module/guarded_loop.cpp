@@ -1,10 +1,11 @@
-#include "a11y/atspi/guarded_loop.h"
+#include "a11y/atspi/module/guarded_loop.h"
 
 #include <algorithm>
-#include <exception>
 #include <utility>
 
-namespace platform::atspi {
+#include "a11y/atspi/module/catch_all.h"
+
+namespace platform::atspi::module {
 
 GuardedLoop::GuardedLoop(EventLoop& host, std::function<void(const char* what)> onError)
     : host_(host), onError_(std::move(onError)) {}
@@ -17,14 +18,7 @@ GuardedLoop::~GuardedLoop() {
 
 template <class Fn>
 void GuardedLoop::Guard(Fn&& fn) noexcept {
-  if (failed_) return;
-  try {
-    fn();
-  } catch (const std::exception& error) {
-    Fail(error.what());
-  } catch (...) {
-    Fail("unknown error");
-  }
+  if (!failed_) CatchAll(std::forward<Fn>(fn), [this](const char* what) { Fail(what); });
 }
 
 void GuardedLoop::Fail(const char* what) noexcept {
@@ -81,4 +75,4 @@ void GuardedLoop::Post(std::function<void()> fn) {
   });
 }
 
-}  // namespace platform::atspi
+}  // namespace platform::atspi::module
