@@ -303,10 +303,13 @@ TEST(BridgeUnderAttack, ResidentMemoryStaysWithinTwoMebibytes) {
   for (int round = 0; round < kRounds; ++round) Attack(child, daemon.Address(), names[0], table, cell);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const long after = ResidentKiB(child);
-  const bool alive = waitpid(child, nullptr, WNOHANG) == 0;
+  int status = 0;
+  const bool alive = waitpid(child, &status, WNOHANG) == 0;
   kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
-  EXPECT_TRUE(alive);
+  if (alive) waitpid(child, nullptr, 0);
+  // How it ended, when it did: a signal points at a crash, an exit code at the program giving up.
+  EXPECT_TRUE(alive) << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
+                                             : "exited with " + std::to_string(WEXITSTATUS(status)));
   RecordProperty("rss_before_kib", static_cast<int>(before));
   RecordProperty("rss_after_kib", static_cast<int>(after));
   std::printf("resident: %ld KiB connected, %ld KiB before, %ld KiB after %d rounds\n", connected, before,
