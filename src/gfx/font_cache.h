@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "gfx/font.h"
 #include "gfx/font_match.h"
+#include "gfx/glyph.h"
 
 namespace gfx::font_cache {
 
