@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/fuzz
 seconds=${FUZZ_SECONDS:-180}
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(layout_reader layout_form xsettings xft_dpi atspi_dispatch)
+[ ${#targets[@]} -eq 0 ] && targets=(layout_reader layout_form xsettings xft_dpi atspi_dispatch font_cache)
 
 crashed=0
 for t in "${targets[@]}"; do
