@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -263,10 +264,16 @@ TEST(RowmarkNoDisplay, EndsWithOneLineAndCodeOne) {
 // Desktop programs take their class instance from $RESOURCE_NAME, else from the name they were
 // started by; the class and the error box's title stay the program's own.
 TEST(RowmarkIdentity, ClassInstanceIsTheNameItWasStartedByUnlessResourceNameIsSet) {
-  const std::string dir = ::testing::TempDir() + "rowmark_identity_" + std::to_string(getpid());
-  ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
-  const std::string link = dir + "/marks";
-  unlink(link.c_str());
+  // Gone with the test, also when an assertion ends it early.
+  struct TemporaryDir {
+    std::string path = ::testing::TempDir() + "rowmark_identity_XXXXXX";
+    ~TemporaryDir() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  } dir;
+  ASSERT_TRUE(mkdtemp(dir.path.data()));
+  const std::string link = dir.path + "/marks";
   ASSERT_EQ(symlink(ROWMARK_BINARY, link.c_str()), 0);
   struct Case {
     std::string path;
@@ -287,7 +294,6 @@ TEST(RowmarkIdentity, ClassInstanceIsTheNameItWasStartedByUnlessResourceNameIsSe
     EXPECT_EQ(client.Property(window->id, "WM_CLASS", "STRING"), c.instance + '\0' + "Rowmark" + '\0')
         << c.path;
   }
-  unlink(link.c_str());
 }
 
 TEST(RowmarkLostServer, EndsWithOneLineAndCodeOne) {

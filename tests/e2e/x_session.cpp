@@ -26,6 +26,35 @@ namespace e2e {
 
 using namespace std::chrono_literals;
 
+namespace {
+
+// Every program a test starts keeps its font cache in a folder of this process's own, never in the
+// real home; a test about the cache sets a folder of its own on top.
+class ProcessCacheHome {
+ public:
+  ProcessCacheHome() {
+    std::string dir = "/tmp/rowmark-e2e-cache-XXXXXX";
+    if (!mkdtemp(dir.data())) return;
+    dir_ = dir;
+    std::error_code ignored;
+    std::filesystem::create_directory(dir + "/cache", ignored);
+    setenv("XDG_CACHE_HOME", (dir + "/cache").c_str(), 1);
+  }
+  ~ProcessCacheHome() {
+    std::error_code ignored;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+  }
+  ProcessCacheHome(const ProcessCacheHome&) = delete;
+  ProcessCacheHome& operator=(const ProcessCacheHome&) = delete;
+
+ private:
+  std::string dir_;
+};
+
+const ProcessCacheHome processCacheHome;
+
+}  // namespace
+
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
