@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "private_xvfb.h"
+#include "support/children.h"
 #include "x_proxy.h"
 
 extern char** environ;
@@ -62,24 +63,9 @@ const Rgb kFace{240, 240, 240};
 const Rgb kHighlight{0, 120, 215};
 const Rgb kWhite{255, 255, 255};
 
-pid_t childPid = -1;
-testbed::PrivateXvfb* server = nullptr;
-
-void StopChildren() {
-  if (childPid > 0) kill(childPid, SIGKILL);
-  if (server) kill(server->Pid(), SIGTERM);
-}
-
-[[noreturn]] void Die(const std::string& message) {
-  std::fprintf(stderr, "network_bench: %s\n", message.c_str());
-  StopChildren();
-  std::exit(1);
-}
-
-void OnSignal(int) {
-  StopChildren();
-  _exit(1);
-}
+using bench::childPid;
+using bench::Die;
+using bench::OnSignal;
 
 // The bench's own local connection: reads the screen and clicks through XTest.
 class Screen {
@@ -389,12 +375,13 @@ int main(int argc, char** argv) {
   Options options = ParseOptions(argc, argv);
   signal(SIGINT, OnSignal);
   signal(SIGTERM, OnSignal);
+  static const bench::CacheHome cacheHome;  // static: gone at exit(), as after Die
   for (const std::string& path : {options.rowmark, options.baseline}) {
     if (access(path.c_str(), X_OK) != 0) Die(path + " is not an executable (build it first)");
   }
   try {
     testbed::PrivateXvfb xvfb("1280x1024x24", {}, true);
-    server = &xvfb;
+    bench::server = &xvfb;
     testbed::XProxy proxy(xvfb.Number());
     Bench bench(options, xvfb.Name(), proxy);
     std::vector<Program> programs{{"rowmark", options.rowmark, {}, 0},
@@ -421,7 +408,7 @@ int main(int argc, char** argv) {
       }
     }
     Report(options, programs);
-    server = nullptr;
+    bench::server = nullptr;
   } catch (const std::exception& error) {
     Die(error.what());
   }

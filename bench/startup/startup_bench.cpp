@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "private_xvfb.h"
+#include "support/children.h"
 
 extern char** environ;
 
@@ -63,24 +64,9 @@ struct Rgb {
   bool operator==(const Rgb&) const = default;
 };
 
-testbed::PrivateXvfb* xvfb = nullptr;
-pid_t childPid = -1;
-
-void StopChildren() {
-  if (childPid > 0) kill(childPid, SIGKILL);
-  if (xvfb) kill(xvfb->Pid(), SIGTERM);
-}
-
-[[noreturn]] void Die(const std::string& message) {
-  std::fprintf(stderr, "startup_bench: %s\n", message.c_str());
-  StopChildren();
-  std::exit(1);
-}
-
-void OnSignal(int) {
-  StopChildren();
-  _exit(1);
-}
+using bench::childPid;
+using bench::Die;
+using bench::OnSignal;
 
 class ScreenReader {
  public:
@@ -259,7 +245,12 @@ class Launcher {
   pid_t Spawn(const std::string& path, const std::vector<std::string>& extraEnv, std::int64_t start,
               int traceFd) {
     std::vector<std::string> env = env_;
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    for (const std::string& extra : extraEnv) {
+      // In place of what the environment says already: the first of a name is the one a program reads.
+      const std::string name = extra.substr(0, extra.find('=') + 1);
+      std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
+      env.push_back(extra);
+    }
     if (traceFd >= 0) env.push_back("ROWMARK_STARTUP_TRACE=" + std::to_string(start));
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
@@ -640,14 +631,15 @@ int main(int argc, char** argv) {
   Options options = ParseOptions(argc, argv);
   signal(SIGINT, OnSignal);
   signal(SIGTERM, OnSignal);
+  static const bench::CacheHome cacheHome;  // static: gone at exit(), as after Die
   for (const std::string& path : {options.rowmark, options.baseline, options.floor}) {
     if (access(path.c_str(), X_OK) != 0) Die(path + " is not an executable (build it first)");
   }
   try {
     testbed::PrivateXvfb server;
-    xvfb = &server;
+    bench::server = &server;
     Measure(server.Name(), options);
-    xvfb = nullptr;
+    bench::server = nullptr;
   } catch (const std::exception& error) {
     Die(error.what());
   }
