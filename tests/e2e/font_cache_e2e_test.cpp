@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "rowmark_fixture.h"
+#include "support/font_cache_seal.h"
 #include "x_session.h"
 
 namespace e2e {
@@ -42,15 +43,7 @@ std::string ReadFile(const std::string& path) {
 
 // A cache file's text with its last line, the hash of the rest, made anew.
 std::string Resealed(const std::string& text) {
-  const std::string body = text.substr(0, text.rfind("end\t"));
-  std::uint64_t hash = 0xcbf29ce484222325ull;
-  for (unsigned char c : body) {
-    hash ^= c;
-    hash *= 0x100000001b3ull;
-  }
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-  return body + "end\t" + hex + "\n";
+  return testing_support::SealedFontCache(text.substr(0, text.rfind("end\t")));
 }
 
 class FontCacheE2E : public RowmarkE2E {

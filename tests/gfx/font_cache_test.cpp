@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/font_cache_seal.h"
+
 namespace gfx {
 namespace {
 
@@ -60,17 +62,7 @@ class SavedEnvironment {
   std::vector<std::optional<std::string>> values_;
 };
 
-// The hash line a well-formed cache file ends with, for files written by hand.
-std::string Sealed(const std::string& body) {
-  std::uint64_t hash = 0xcbf29ce484222325ull;
-  for (unsigned char c : body) {
-    hash ^= c;
-    hash *= 0x100000001b3ull;
-  }
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-  return body + "end\t" + hex + "\n";
-}
+using testing_support::SealedFontCache;
 
 // A configuration file, a folder, a font file and a path that does not exist, in a folder of the
 // test's own; the cache file beside them.
@@ -199,11 +191,12 @@ TEST_F(FontCacheTest, DamagedOrForeignFilesAreIgnored) {
   const std::string beforeMatch = body.substr(0, matchAt);
   const std::string matchLine = body.substr(matchAt, body.find('\n', matchAt) + 1 - matchAt);
   const std::string rest = body.substr(matchAt + matchLine.size());
-  auto withMatch = [&](const std::string& line) { return Sealed(beforeMatch + line + rest); };
+  auto withMatch = [&](const std::string& line) { return SealedFontCache(beforeMatch + line + rest); };
   // The same with the line starting `prefix` after the match replaced.
   auto withLine = [&](const std::string& prefix, const std::string& line) {
     const std::size_t at = rest.find(prefix);
-    return Sealed(beforeMatch + matchLine + rest.substr(0, at) + line + rest.substr(rest.find('\n', at) + 1));
+    return SealedFontCache(beforeMatch + matchLine + rest.substr(0, at) + line +
+                           rest.substr(rest.find('\n', at) + 1));
   };
   const std::string font = fontFile;
   struct Case {
@@ -221,8 +214,8 @@ TEST_F(FontCacheTest, DamagedOrForeignFilesAreIgnored) {
          return s;
        }()},
       {"hash line missing", body},
-      {"another version", Sealed("rowmark font cache 2" + body.substr(body.find('\n')))},
-      {"garbage", Sealed(std::string(300, '\x01'))},
+      {"another version", SealedFontCache("rowmark font cache 2" + body.substr(body.find('\n')))},
+      {"garbage", SealedFontCache(std::string(300, '\x01'))},
       {"relative font file", withMatch("match\tFace.ttf\t0\t12\t1\t1\t1\t0\t0\n")},
       {"font file not among the inputs", withMatch("match\t/usr/share/fonts/x.ttf\t0\t12\t1\t1\t1\t0\t0\n")},
       {"size not a number", withMatch("match\t" + font + "\t0\tnan\t1\t1\t1\t0\t0\n")},
@@ -241,10 +234,10 @@ TEST_F(FontCacheTest, DamagedOrForeignFilesAreIgnored) {
       {"glyph too large", withLine("glyph\t65\t", "glyph\t65\t0\t9\t100000\t0\t7\t\n")},
       {"negative glyph size", withLine("glyph\t65\t", "glyph\t65\t0\t9\t-2\t-2\t7\t0080ff40\n")},
       {"not a code point", withLine("glyph\t65\t", "glyph\t1114112\t0\t9\t2\t2\t7\t0080ff40\n")},
-      {"glyph after the inputs", Sealed(body + "glyph\t66\t0\t0\t0\t0\t4\t\n")},
-      {"relative input", Sealed(body + "input\tabsent\tsomewhere\n")},
-      {"unknown line", Sealed(body + "kerning\t65\n")},
-      {"input without its state", Sealed(body + "input\t" + config + "\n")},
+      {"glyph after the inputs", SealedFontCache(body + "glyph\t66\t0\t0\t0\t0\t4\t\n")},
+      {"relative input", SealedFontCache(body + "input\tabsent\tsomewhere\n")},
+      {"unknown line", SealedFontCache(body + "kerning\t65\n")},
+      {"input without its state", SealedFontCache(body + "input\t" + config + "\n")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
