@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -133,20 +134,33 @@ long Program::CpuTicks() const {
 }
 
 bool Program::WaitAsleep(std::chrono::milliseconds timeout) const {
-  return WaitFor(
-      [this] {
-        // "number arg1 arg2 arg3 ..." in hex while in a system call; poll's third argument is its
-        // time-out, an int (-1: none), ppoll's a pointer to one (null: none). Newer processors,
-        // aarch64 among them, have no poll call: ppoll alone.
-        std::ifstream in("/proc/" + std::to_string(pid_) + "/syscall");
-        long number = -1;
-        std::string fds, count, third;
-        if (!(in >> number >> fds >> count >> third)) return false;
-        const unsigned long long wait = std::stoull(third, nullptr, 16);
+  // Xlib waits for a reply in the same kind of poll, so the program counts as asleep only once it
+  // has stayed so for a while: a round trip of its deferred work is not the end of that work.
+  const std::chrono::milliseconds settle = std::min<std::chrono::milliseconds>(timeout, 200ms);
+  std::optional<std::chrono::steady_clock::time_point> since;
+  const auto asleep = [this] {
+    // "number arg1 arg2 arg3 ..." in hex while in a system call; poll's third argument is its
+    // time-out, an int (-1: none), ppoll's a pointer to one (null: none). Newer processors,
+    // aarch64 among them, have no poll call: ppoll alone.
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/syscall");
+    long number = -1;
+    std::string fds, count, third;
+    if (!(in >> number >> fds >> count >> third)) return false;
+    const unsigned long long wait = std::stoull(third, nullptr, 16);
 #ifdef SYS_poll
-        if (number == SYS_poll) return static_cast<int>(wait & 0xffffffffu) == -1;
+    if (number == SYS_poll) return static_cast<int>(wait & 0xffffffffu) == -1;
 #endif
-        return number == SYS_ppoll && wait == 0;
+    return number == SYS_ppoll && wait == 0;
+  };
+  return WaitFor(
+      [&] {
+        if (!asleep()) {
+          since.reset();
+          return false;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (!since) since = now;
+        return now - *since >= settle;
       },
       timeout);
 }

@@ -43,7 +43,8 @@ class Program {
   // User plus system CPU time used so far, in clock ticks.
   long CpuTicks() const;
   // Until the program sleeps in poll() with no time-out, that is with nothing left to do but wait
-  // for input: its deferred work done and no deadline set. False if it never does.
+  // for input: its deferred work done and no deadline set; with a time-out, it must have slept so
+  // for 200 ms (or the time-out, if shorter). False if it never does.
   bool WaitAsleep(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
  private:
