@@ -317,7 +317,13 @@ class ErrorBoxE2E : public RowmarkE2E {
     // Clicks closer together than the double-click time would not all be clicks.
     std::this_thread::sleep_for(600ms);
     ClickRow(3);
-    return client.FindWindow("rowmark_faulty", 5s);
+    return TypedInto(client.FindWindow("rowmark_faulty", 5s));
+  }
+  // A box on the screen is not yet one to type into: its focus request follows the map, and a
+  // busy server can show the window to another client in between.
+  std::optional<WindowInfo> TypedInto(std::optional<WindowInfo> box) {
+    if (box && !e2e::WaitFor([&] { return client.FocusedWindow() == box->id; }, 5s)) return std::nullopt;
+    return box;
   }
   bool WaitBoxGone() {
     return e2e::WaitFor([&] { return !client.FindWindow("rowmark_faulty", 10ms); }, 5s);
@@ -344,7 +350,7 @@ TEST_F(ErrorBoxE2E, OkAndEscapeContinueAbortEndsWithZero) {
 
 TEST_F(ErrorBoxE2E, MissingLayoutDescriptionShowsTheExactTextAndOkEndsWith217) {
   program = std::make_unique<Program>(ROWMARK_NOFORM, xvfb.Name());
-  auto box = client.FindWindow("rowmark_noform");
+  auto box = TypedInto(client.FindWindow("rowmark_noform"));
   ASSERT_TRUE(box) << program->Stderr();
   EXPECT_FALSE(client.FindWindow("Form1", 10ms));
 
