@@ -1,5 +1,6 @@
 #include "gfx/font.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -21,15 +22,21 @@ namespace gfx {
 
 namespace {
 
-void InitFontconfig() {
-  static const bool ready = [] {
-    if (Fontconfig().Init() != FcTrue) return false;
-    // Fontconfig holds its configuration until FcFini; releasing it at exit keeps leak checks clean.
-    std::atexit([] { Fontconfig().Fini(); });
-    return true;
-  }();
-  if (!ready) throw std::runtime_error("cannot initialise fontconfig");
-}
+// Fontconfig's configuration and its caches are held only while a font is matched: kept up, they
+// are a megabyte and more of a running program that never asks again.
+struct FontconfigSession {
+  FontconfigSession() {
+    if (Fontconfig().Init() != FcTrue) throw std::runtime_error("cannot initialise fontconfig");
+  }
+  ~FontconfigSession() {
+    Fontconfig().Fini();
+#if defined(__GLIBC__)
+    malloc_trim(0);  // what it freed lies between blocks still in use
+#endif
+  }
+  FontconfigSession(const FontconfigSession&) = delete;
+  FontconfigSession& operator=(const FontconfigSession&) = delete;
+};
 
 bool GetBool(FcPattern* p, const char* object, bool fallback) {
   FcBool value;
@@ -49,7 +56,6 @@ using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
 static_assert(FC_HINT_FULL == 3, "FontMatch defaults to full hinting");
 
 FontMatch MatchFont(const std::string& pattern, double pixelSize) {
-  InitFontconfig();
   StartupMark("fontconfig loaded");
   PatternPtr request(Fontconfig().NameParse(reinterpret_cast<const FcChar8*>(pattern.c_str())));
   if (!request) throw std::runtime_error("invalid font name '" + pattern + "'");
@@ -87,6 +93,7 @@ struct CacheState {
   std::optional<font_cache::Request> pending;
   std::weak_ptr<Font> pendingFont;  // whose metrics and glyphs go with the answer
   std::timespec readAt{};           // just before fontconfig read its configuration
+  std::vector<std::string> inputs;  // what its answer depended on
 };
 
 CacheState& Cache() {
@@ -228,7 +235,11 @@ std::shared_ptr<Font> Font::Load(const std::string& pattern, double pixelSize) {
     return font;
   }
   if (!cache.path.empty()) clock_gettime(CLOCK_REALTIME, &cache.readAt);
-  impl->match = MatchFont(pattern, pixelSize);
+  {
+    const FontconfigSession fontconfig;
+    impl->match = MatchFont(pattern, pixelSize);
+    if (!cache.path.empty()) cache.inputs = FontconfigInputs();
+  }
   impl->Open();
   FT_Face face = impl->face;
   std::shared_ptr<Font> font(new Font(std::move(impl)));
@@ -257,7 +268,7 @@ bool Font::SaveCache() {
   try {
     font_cache::Entry entry{font->impl_->match, font->ascent_, font->descent_, {}};
     for (const auto& [codePoint, glyph] : font->cache_) entry.glyphs.emplace_back(codePoint, glyph);
-    return font_cache::Write(cache.path, request, entry, FontconfigInputs(), cache.readAt);
+    return font_cache::Write(cache.path, request, entry, std::exchange(cache.inputs, {}), cache.readAt);
   } catch (const std::exception&) {
     return false;
   }
