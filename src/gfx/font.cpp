@@ -87,13 +87,18 @@ FontMatch MatchFont(const std::string& pattern, double pixelSize) {
   return found;
 }
 
+// What fontconfig read, taken while its configuration is up: its files and its font folders.
+struct FontconfigRead {
+  std::vector<std::string> files, fontDirs;
+};
+
 // The cache of fontconfig's answers, when the program keeps one, and the answer still to be kept.
 struct CacheState {
   std::string path;
   std::optional<font_cache::Request> pending;
   std::weak_ptr<Font> pendingFont;  // whose metrics and glyphs go with the answer
   std::timespec readAt{};           // just before fontconfig read its configuration
-  std::vector<std::string> inputs;  // what its answer depended on
+  FontconfigRead read;              // what it read then
 };
 
 CacheState& Cache() {
@@ -107,17 +112,22 @@ void AddAll(FcStrList* list, std::vector<std::string>& out) {
   Fontconfig().StrListDone(list);
 }
 
+FontconfigRead WhatFontconfigRead() {
+  FontconfigRead read;
+  AddAll(Fontconfig().ConfigGetConfigFiles(nullptr), read.files);
+  AddAll(Fontconfig().ConfigGetFontDirs(nullptr), read.fontDirs);
+  return read;
+}
+
 // What fontconfig's answers depend on: its configuration files and the folders holding them,
 // whatever they include (present or not), the font folders (present or not), and the library.
-std::vector<std::string> FontconfigInputs() {
-  std::vector<std::string> files;
-  AddAll(Fontconfig().ConfigGetConfigFiles(nullptr), files);
-  std::vector<std::string> inputs = files;
-  for (const std::string& file : files) {
+std::vector<std::string> FontconfigInputs(const FontconfigRead& read) {
+  std::vector<std::string> inputs = read.files;
+  for (const std::string& file : read.files) {
     inputs.push_back(file.substr(0, std::max<std::size_t>(1, file.find_last_of('/'))));
     for (std::string& included : font_cache::IncludedPathsOf(file)) inputs.push_back(std::move(included));
   }
-  AddAll(Fontconfig().ConfigGetFontDirs(nullptr), inputs);
+  inputs.insert(inputs.end(), read.fontDirs.begin(), read.fontDirs.end());
   if (const std::string& library = Fontconfig().file; !library.empty() && library.front() == '/')
     inputs.push_back(library);
   // The glyphs kept are FreeType's, and which are kept is the program's.
@@ -238,7 +248,7 @@ std::shared_ptr<Font> Font::Load(const std::string& pattern, double pixelSize) {
   {
     const FontconfigSession fontconfig;
     impl->match = MatchFont(pattern, pixelSize);
-    if (!cache.path.empty()) cache.inputs = FontconfigInputs();
+    if (!cache.path.empty()) cache.read = WhatFontconfigRead();
   }
   impl->Open();
   FT_Face face = impl->face;
@@ -268,7 +278,8 @@ bool Font::SaveCache() {
   try {
     font_cache::Entry entry{font->impl_->match, font->ascent_, font->descent_, {}};
     for (const auto& [codePoint, glyph] : font->cache_) entry.glyphs.emplace_back(codePoint, glyph);
-    return font_cache::Write(cache.path, request, entry, std::exchange(cache.inputs, {}), cache.readAt);
+    return font_cache::Write(cache.path, request, entry, FontconfigInputs(std::exchange(cache.read, {})),
+                             cache.readAt);
   } catch (const std::exception&) {
     return false;
   }
