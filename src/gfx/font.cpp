@@ -23,7 +23,7 @@ namespace gfx {
 namespace {
 
 // Fontconfig's configuration and its caches are held only while a font is matched: kept up, they
-// are a megabyte and more of a running program that never asks again.
+// are some hundreds of kilobytes of a running program that never asks again.
 struct FontconfigSession {
   FontconfigSession() {
     if (Fontconfig().Init() != FcTrue) throw std::runtime_error("cannot initialise fontconfig");
